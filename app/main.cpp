@@ -15,7 +15,8 @@ std::filesystem::path GlobalOptions::data_folder() const {
 int main(int argc, char** argv) {
     CLI::App cli{"busgame: a bus-driving game"};
     app::GlobalOptions options;
-    cli.add_option("--data-dir", options.data_dir, "Folder of the saved progress (default: $XDG_DATA_HOME/busgame)");
+    cli.add_option("--data-dir", options.data_dir,
+                   "Folder of the saved progress (default: $XDG_DATA_HOME/busgame)");
     cli.add_option("--device-memory-mb", options.device_memory_mb, "Pretend the device has this much memory");
     cli.add_flag("--no-ads", options.no_ads, "Run without the ad service");
     cli.add_option("--fps", options.fps, "Frame rate of headless runs")->check(CLI::Range(1.0, 1000.0));

@@ -8,8 +8,12 @@ namespace engine {
 
 using Nanos = std::int64_t;
 
-inline Nanos to_nanos(double seconds) { return static_cast<Nanos>(std::llround(seconds * 1e9)); }
-inline double to_seconds(Nanos n) { return static_cast<double>(n) / 1e9; }
+inline Nanos to_nanos(double seconds) {
+    return static_cast<Nanos>(std::llround(seconds * 1e9));
+}
+inline double to_seconds(Nanos n) {
+    return static_cast<double>(n) / 1e9;
+}
 
 class Clock {
 public:

@@ -7,19 +7,26 @@ namespace engine {
 nlohmann::ordered_json to_nlohmann(const Value& v) {
     using K = Value::Kind;
     switch (v.kind()) {
-    case K::Null: return nullptr;
-    case K::Bool: return v.as_bool();
-    case K::Int: return v.as_int();
-    case K::Float: return v.as_number();
-    case K::String: return v.as_string();
+    case K::Null:
+        return nullptr;
+    case K::Bool:
+        return v.as_bool();
+    case K::Int:
+        return v.as_int();
+    case K::Float:
+        return v.as_number();
+    case K::String:
+        return v.as_string();
     case K::Array: {
         auto a = nlohmann::ordered_json::array();
-        for (auto& item : v.items()) a.push_back(to_nlohmann(item));
+        for (auto& item : v.items())
+            a.push_back(to_nlohmann(item));
         return a;
     }
     case K::Object: {
         auto o = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < v.keys().size(); ++i) o[v.keys()[i]] = to_nlohmann(v.items()[i]);
+        for (std::size_t i = 0; i < v.keys().size(); ++i)
+            o[v.keys()[i]] = to_nlohmann(v.items()[i]);
         return o;
     }
     }
@@ -28,22 +35,30 @@ nlohmann::ordered_json to_nlohmann(const Value& v) {
 
 Value from_nlohmann(const nlohmann::ordered_json& j) {
     switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return j.get<bool>();
-    case nlohmann::json::value_t::number_integer: return j.get<std::int64_t>();
-    case nlohmann::json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return j.get<double>();
-    case nlohmann::json::value_t::string: return j.get<std::string>();
+    case nlohmann::json::value_t::boolean:
+        return j.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+        return j.get<std::int64_t>();
+    case nlohmann::json::value_t::number_unsigned:
+        return static_cast<std::int64_t>(j.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float:
+        return j.get<double>();
+    case nlohmann::json::value_t::string:
+        return j.get<std::string>();
     case nlohmann::json::value_t::array: {
         Value a = Value::array();
-        for (auto& item : j) a.push_back(from_nlohmann(item));
+        for (auto& item : j)
+            a.push_back(from_nlohmann(item));
         return a;
     }
     case nlohmann::json::value_t::object: {
         Value o = Value::object();
-        for (auto it = j.begin(); it != j.end(); ++it) o.set(it.key(), from_nlohmann(it.value()));
+        for (auto it = j.begin(); it != j.end(); ++it)
+            o.set(it.key(), from_nlohmann(it.value()));
         return o;
     }
-    default: return Value();
+    default:
+        return Value();
     }
 }
 

@@ -6,8 +6,12 @@
 namespace engine {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double deg2rad(double d) { return d * kPi / 180.0; }
-constexpr double rad2deg(double r) { return r * 180.0 / kPi; }
+constexpr double deg2rad(double d) {
+    return d * kPi / 180.0;
+}
+constexpr double rad2deg(double r) {
+    return r * 180.0 / kPi;
+}
 
 struct Vec2 {
     double x = 0, y = 0;
@@ -30,7 +34,9 @@ struct Vec3 {
     }
 };
 
-inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

@@ -19,13 +19,20 @@ Value Value::object() {
 
 const char* Value::kind_name() const {
     switch (kind_) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "boolean";
-    case Kind::Int: return "integer";
-    case Kind::Float: return "number";
-    case Kind::String: return "string";
-    case Kind::Array: return "array";
-    case Kind::Object: return "object";
+    case Kind::Null:
+        return "null";
+    case Kind::Bool:
+        return "boolean";
+    case Kind::Int:
+        return "integer";
+    case Kind::Float:
+        return "number";
+    case Kind::String:
+        return "string";
+    case Kind::Array:
+        return "array";
+    case Kind::Object:
+        return "object";
     }
     return "?";
 }
@@ -49,17 +56,27 @@ bool Value::operator==(const Value& o) const {
     if (is_number() && o.is_number()) return as_number() == o.as_number();
     if (kind_ != o.kind_) return false;
     switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Bool: return b_ == o.b_;
-    case Kind::String: return s_ == o.s_;
-    case Kind::Array: return items_ == o.items_;
-    case Kind::Object: return keys_ == o.keys_ && items_ == o.items_;
-    default: return false;
+    case Kind::Null:
+        return true;
+    case Kind::Bool:
+        return b_ == o.b_;
+    case Kind::String:
+        return s_ == o.s_;
+    case Kind::Array:
+        return items_ == o.items_;
+    case Kind::Object:
+        return keys_ == o.keys_ && items_ == o.items_;
+    default:
+        return false;
     }
 }
 
-std::string to_json(const Value& v) { return to_nlohmann(v).dump(); }
+std::string to_json(const Value& v) {
+    return to_nlohmann(v).dump();
+}
 
-Value parse_json(std::string_view text) { return from_nlohmann(parse_nlohmann(text)); }
+Value parse_json(std::string_view text) {
+    return from_nlohmann(parse_nlohmann(text));
+}
 
 } // namespace engine

@@ -62,7 +62,7 @@ private:
     std::int64_t i_ = 0;
     double f_ = 0;
     std::string s_;
-    std::vector<Value> items_;     // array items, or object member values
+    std::vector<Value> items_;      // array items, or object member values
     std::vector<std::string> keys_; // object member names, parallel to items_
 };
 

@@ -30,7 +30,9 @@ public:
     // shell. Anything else is refused (logged) and returns false.
     bool open_url(const std::string& url);
     // Replaces the desktop opener (tests): receives the argument list it would run.
-    void set_opener(std::function<void(const std::vector<std::string>&)> opener) { opener_ = std::move(opener); }
+    void set_opener(std::function<void(const std::vector<std::string>&)> opener) {
+        opener_ = std::move(opener);
+    }
 
     // Ends the main loop at the end of the frame; every write is already durable.
     void quit();

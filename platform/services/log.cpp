@@ -16,7 +16,11 @@ static void write(Trace* trace, bool quiet, const char* level, const std::string
     }
 }
 
-void Log::error(const std::string& line) { write(trace_, quiet_, "error", line); }
-void Log::info(const std::string& line) { write(trace_, quiet_, "info", line); }
+void Log::error(const std::string& line) {
+    write(trace_, quiet_, "error", line);
+}
+void Log::info(const std::string& line) {
+    write(trace_, quiet_, "info", line);
+}
 
 } // namespace engine

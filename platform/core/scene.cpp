@@ -1,0 +1,198 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/core/world.h"
+
+namespace engine {
+
+Scene::Scene(World& world, std::string name, int build_index)
+    : world_(&world), name_(std::move(name)), build_index_(build_index) {}
+
+Scene::~Scene() {
+    if (running_) unload();
+}
+
+Object& Scene::adopt(std::unique_ptr<Object> o, Object* parent) {
+    Object& ref = *o;
+    objects_.push_back(std::move(o));
+    ref.parent_ = parent;
+    if (parent)
+        parent->children_.push_back(&ref);
+    else
+        roots_.push_back(&ref);
+    return ref;
+}
+
+Object& Scene::create_object(std::string name, Object* parent) {
+    Object& o = adopt(std::make_unique<Object>(*this, std::move(name)), parent);
+    if (running_) {
+        std::vector<Object*> changed;
+        o.collect_changed(parent ? parent->active_in_hierarchy() : true, changed);
+        apply_activation(changed);
+    }
+    return o;
+}
+
+Object& Scene::create_template(std::string name) {
+    if (!templates_) {
+        // An inactive holder that is not a root: nothing under it is ever active.
+        auto holder = std::make_unique<Object>(*this, "#templates");
+        holder->active_self_ = false;
+        templates_ = holder.get();
+        objects_.push_back(std::move(holder));
+    }
+    return adopt(std::make_unique<Object>(*this, std::move(name)), templates_);
+}
+
+Object* Scene::find_template(std::string_view name) const {
+    return templates_ ? templates_->find_child(name) : nullptr;
+}
+
+static Object* walk(Object* from, std::string_view rest) {
+    while (from && !rest.empty()) {
+        auto cut = rest.find('/');
+        std::string_view part = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+        if (part.empty()) continue;
+        from = from->find_child(part);
+    }
+    return from;
+}
+
+Object* Scene::find(std::string_view path) const {
+    constexpr std::string_view kTemplate = "template:";
+    if (path.substr(0, kTemplate.size()) == kTemplate) {
+        if (!templates_) return nullptr;
+        return walk(templates_, path.substr(kTemplate.size()));
+    }
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    auto cut = path.find('/');
+    std::string_view first = path.substr(0, cut);
+    for (auto* r : roots_)
+        if (r->name() == first)
+            return walk(r, cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1));
+    return nullptr;
+}
+
+void Scene::set_parent(Object& child, Object* parent) {
+    auto& from = child.parent_ ? child.parent_->children_ : roots_;
+    from.erase(std::remove(from.begin(), from.end(), &child), from.end());
+    child.parent_ = parent;
+    (parent ? parent->children_ : roots_).push_back(&child);
+    if (running_) {
+        std::vector<Object*> changed;
+        child.collect_changed(parent ? parent->active_in_hierarchy() : true, changed);
+        apply_activation(changed);
+    }
+}
+
+void Scene::apply_activation(const std::vector<Object*>& changed) {
+    if (!running_) return;
+    // Every creation hook first, then the enable and disable hooks. Hooks may change the
+    // hierarchy again; refresh_live() always looks at the state as it is now.
+    for (auto* o : changed)
+        if (o->active_in_hierarchy())
+            for (std::size_t i = 0; i < o->components_.size(); ++i)
+                o->components_[i]->first_active();
+    for (auto* o : changed)
+        for (std::size_t i = 0; i < o->components_.size(); ++i)
+            o->components_[i]->refresh_live();
+}
+
+void Scene::activate() {
+    if (running_) return;
+    running_ = true;
+    std::vector<Object*> changed;
+    auto roots = roots_;
+    for (auto* r : roots)
+        r->collect_changed(true, changed);
+    apply_activation(changed);
+}
+
+void Scene::unload() {
+    if (!running_) return;
+    for (auto& o : objects_)
+        for (std::size_t i = 0; i < o->components_.size(); ++i)
+            o->components_[i]->mark_dead();
+    running_ = false;
+}
+
+void Scene::queue_destroy(Object& o) {
+    destroy_queue_.push_back(Ref<Object>(o));
+}
+
+void Scene::flush_destroyed() {
+    // Destroy hooks may destroy more; those go in the same pass.
+    for (std::size_t i = 0; i < destroy_queue_.size(); ++i)
+        if (Object* o = destroy_queue_[i].get()) remove_subtree(*o);
+    destroy_queue_.clear();
+}
+
+void Scene::remove_subtree(Object& root) {
+    auto& from = root.parent_ ? root.parent_->children_ : roots_;
+    from.erase(std::remove(from.begin(), from.end(), &root), from.end());
+    root.parent_ = nullptr;
+    std::vector<Object*> doomed{&root};
+    for (std::size_t i = 0; i < doomed.size(); ++i)
+        for (auto* c : doomed[i]->children_)
+            doomed.push_back(c);
+    for (auto* o : doomed) {
+        o->active_in_hierarchy_ = false;
+        for (std::size_t i = 0; i < o->components_.size(); ++i)
+            o->components_[i]->mark_dead();
+    }
+    std::unordered_map<Object*, bool> gone;
+    for (auto* o : doomed)
+        gone[o] = true;
+    std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return gone.count(p.get()) > 0; });
+}
+
+Object& Scene::instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent) {
+    std::unordered_map<std::uint32_t, Handle> map; // slot of an original -> handle of its copy
+    std::vector<Component*> copies;
+    std::function<Object&(const Object&, Object*)> copy = [&](const Object& from,
+                                                              Object* to_parent) -> Object& {
+        Object& o = adopt(std::make_unique<Object>(*this, from.name_), to_parent);
+        o.tag_ = from.tag_;
+        o.active_self_ = from.active_self_;
+        o.local_position_ = from.local_position_;
+        o.local_rotation_ = from.local_rotation_;
+        o.local_scale_ = from.local_scale_;
+        map[from.handle().slot] = o.handle();
+        for (auto& c : from.components_) {
+            if (!c->type().clone) throw std::logic_error(c->type().name + " cannot be copied");
+            auto dup = c->type().clone(*c);
+            Component& added = *dup;
+            added.attach(o, c->type());
+            o.components_.push_back(std::move(dup));
+            map[c->handle().slot] = added.handle();
+            copies.push_back(&added);
+        }
+        for (auto* ch : from.children_)
+            copy(*ch, &o);
+        return o;
+    };
+    Object& root = copy(original, parent);
+    root.set_position(position);
+    root.set_rotation(rotation);
+    HandleMap remap = [&](Handle h) {
+        auto it = map.find(h.slot);
+        return it != map.end() && Entity::lookup(h) ? it->second : h;
+    };
+    for (auto* c : copies)
+        for (auto& f : c->type().fields)
+            if (f.remap) f.remap(*c, remap);
+    if (running_) {
+        std::vector<Object*> changed;
+        root.collect_changed(parent ? parent->active_in_hierarchy() : true, changed);
+        apply_activation(changed);
+    }
+    return root;
+}
+
+} // namespace engine

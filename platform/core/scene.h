@@ -1,0 +1,81 @@
+#pragma once
+// A loaded scene owns its objects. Objects are built with no hooks running; activate() then runs
+// every creation hook of the active objects, then every enable hook.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/assets.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+
+namespace engine {
+
+class World;
+
+// Scene-wide lighting: the ambient intensity and the sky material.
+struct RenderSettings {
+    double ambient_intensity = 1.0;
+    Material sky;
+};
+
+class Scene {
+public:
+    Scene(World& world, std::string name, int build_index);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    World& world() const { return *world_; }
+    const std::string& name() const { return name_; }
+    int build_index() const { return build_index_; }
+    // True from activate() until unload(): hooks run only then.
+    bool running() const { return running_; }
+
+    Object& create_object(std::string name, Object* parent = nullptr);
+    // Template objects: never active, copied by instantiate().
+    Object& create_template(std::string name);
+    Object* find_template(std::string_view name) const;
+    Object* templates_root() const { return templates_; }
+    // A copy of `original` (and its children) at a position and rotation; references inside
+    // the copied tree point into the copy. Hooks run at once when the scene is running.
+    Object& instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent = nullptr);
+
+    // "/A/B/C" from the scene root, or "template:Name/child" for template objects.
+    Object* find(std::string_view path) const;
+    const std::vector<Object*>& roots() const { return roots_; }
+    std::size_t object_count() const { return objects_.size(); }
+    template <class F>
+    void for_each_object(F&& f) const {
+        for (auto& o : objects_)
+            f(*o);
+    }
+
+    RenderSettings& render_settings() { return render_; }
+
+    void set_parent(Object& child, Object* parent);
+    void activate();
+    void unload();
+    void queue_destroy(Object& o);
+    void flush_destroyed();
+    // Runs creation and enable/disable transitions for objects whose hierarchy state changed.
+    void apply_activation(const std::vector<Object*>& changed);
+
+private:
+    Object& adopt(std::unique_ptr<Object> o, Object* parent);
+    void remove_subtree(Object& root);
+
+    World* world_;
+    std::string name_;
+    int build_index_;
+    bool running_ = false;
+    std::vector<std::unique_ptr<Object>> objects_;
+    std::vector<Object*> roots_;
+    Object* templates_ = nullptr;
+    std::vector<Ref<Object>> destroy_queue_;
+    RenderSettings render_;
+};
+
+} // namespace engine

@@ -1,0 +1,317 @@
+#include "platform/core/world.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/value.h"
+#include "platform/scene/scene_loader.h"
+
+namespace engine {
+
+int BuildList::index_of(std::string_view name) const {
+    for (std::size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+BuildList BuildList::read(const std::filesystem::path& assets_dir) {
+    BuildList list;
+    auto file = assets_dir / "scenes" / "build.json";
+    std::ifstream in(file);
+    if (!in) return list;
+    std::stringstream text;
+    text << in.rdbuf();
+    Value v;
+    try {
+        v = parse_json(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+    const Value* scenes = v.find("scenes");
+    if (!scenes || !scenes->is_array())
+        throw std::runtime_error(file.string() + ": needs an array \"scenes\"");
+    for (std::size_t i = 0; i < scenes->size(); ++i) {
+        const Value& e = scenes->items()[i];
+        const Value* name = e.find("name");
+        const Value* f = e.find("file");
+        if (!name || !name->is_string() || !f || !f->is_string())
+            throw std::runtime_error(file.string() + ": /scenes/" + std::to_string(i) +
+                                     ": each scene needs a \"name\" and a \"file\"");
+        if (list.index_of(name->as_string()) >= 0)
+            throw std::runtime_error(file.string() + ": /scenes/" + std::to_string(i) + ": scene \"" +
+                                     name->as_string() + "\" is listed twice");
+        list.scenes.push_back({name->as_string(), assets_dir / "scenes" / f->as_string()});
+    }
+    return list;
+}
+
+void World::BehaviourList::add(Behaviour& b) {
+    if (b.list_index_[which_] >= 0) return;
+    b.list_index_[which_] = static_cast<std::int32_t>(items_.size());
+    items_.push_back(&b);
+}
+
+void World::BehaviourList::remove(Behaviour& b) {
+    auto i = b.list_index_[which_];
+    if (i < 0) return;
+    items_[static_cast<std::size_t>(i)] = nullptr;
+    b.list_index_[which_] = -1;
+    ++holes_;
+}
+
+void World::BehaviourList::compact() {
+    if (holes_ == 0) return;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (Behaviour* b = items_[i]) {
+            b->list_index_[which_] = static_cast<std::int32_t>(j);
+            items_[j++] = b;
+        }
+    }
+    items_.resize(j);
+    holes_ = 0;
+}
+
+static Nanos frame_nanos(double fps) {
+    // Rounded up, so that n frames never add up to less than n / fps seconds.
+    return static_cast<Nanos>(std::ceil(1e9 / fps));
+}
+
+World::World(WorldOptions options)
+    : options_(std::move(options)), trace_(&clock_), log_(&trace_, options_.quiet),
+      scheduler_(clock_, &trace_, &log_), frame_dt_(frame_nanos(options_.fps > 0 ? options_.fps : 60)),
+      fixed_dt_(frame_nanos(60)) {
+    if (options_.assets_dir.empty())
+        options_.assets_dir = std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets";
+    build_list_ = BuildList::read(options_.assets_dir);
+}
+
+World::~World() {
+    if (scene_) {
+        for (auto& [t, s] : systems_)
+            s->scene_unloading(*scene_);
+        scene_->unload();
+        scene_.reset();
+    }
+    async_scene_.reset();
+    systems_.clear();
+    if (!temp_data_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(temp_data_dir_, ec);
+    }
+}
+
+void World::behaviour_live(Behaviour& b, bool live) {
+    unsigned hooks = b.type().hooks;
+    if (live) {
+        if (b.started_) {
+            if (hooks & kHookUpdate) update_.add(b);
+            if (hooks & kHookLateUpdate) late_.add(b);
+        } else if (!b.pending_start_) {
+            b.pending_start_ = true;
+            pending_starts_.push_back(Ref<Behaviour>(b));
+        }
+    } else {
+        update_.remove(b);
+        late_.remove(b);
+    }
+}
+
+void World::run_starts() {
+    // Starts added while these run wait for the next frame.
+    auto starting = std::move(pending_starts_);
+    pending_starts_.clear();
+    for (auto& ref : starting) {
+        Behaviour* b = ref.get();
+        if (!b) continue;
+        b->pending_start_ = false;
+        if (!b->live() || b->started_) continue; // picked up again when it next becomes live
+        b->started_ = true;
+        guard([&] { return b->type().name + ".start"; }, [&] { b->start(); });
+        if (b->live()) behaviour_live(*b, true);
+    }
+}
+
+void World::load_scene(std::string_view name) {
+    int i = build_list_.index_of(name);
+    if (i < 0) {
+        load_errors_ = {"no scene named \"" + std::string(name) + "\" in the build list"};
+        log_.error("scene not loaded: " + load_errors_.front());
+        if (trace_.on()) trace_.record("scene_load_failed", Value::object().set("scene", std::string(name)));
+        return;
+    }
+    load_scene(i);
+}
+
+void World::load_scene(int build_index) {
+    if (build_index < 0 || build_index >= static_cast<int>(build_list_.scenes.size())) {
+        load_errors_ = {"no scene with build index " + std::to_string(build_index)};
+        log_.error("scene not loaded: " + load_errors_.front());
+        if (trace_.on()) trace_.record("scene_load_failed", Value::object().set("scene", build_index));
+        return;
+    }
+    pending_ = LoadRequest{build_index};
+    async_.reset(); // a plain load replaces a background one
+    async_scene_.reset();
+}
+
+void World::load_scene_file(const std::filesystem::path& file) {
+    auto abs = std::filesystem::absolute(file);
+    for (std::size_t i = 0; i < build_list_.scenes.size(); ++i)
+        if (std::filesystem::absolute(build_list_.scenes[i].file) == abs)
+            return load_scene(static_cast<int>(i));
+    std::string name = file.stem().string();
+    while (build_list_.index_of(name) >= 0)
+        name += "_";
+    build_list_.scenes.push_back({name, abs});
+    load_scene(static_cast<int>(build_list_.scenes.size() - 1));
+}
+
+std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->scene = std::string(name);
+    int i = build_list_.index_of(name);
+    if (i < 0) {
+        op->failed = op->done = true;
+        load_errors_ = {"no scene named \"" + std::string(name) + "\" in the build list"};
+        log_.error("scene not loaded: " + load_errors_.front());
+        return op;
+    }
+    async_ = op;
+    async_index_ = i;
+    async_frame_ = clock_.frame();
+    async_scene_.reset();
+    if (trace_.on()) {
+        Value d = Value::object();
+        d.set("scene", std::string(name));
+        trace_.record("scene_load_async", std::move(d));
+    }
+    return op;
+}
+
+std::unique_ptr<Scene> World::build(int index, std::vector<std::string>& errors) {
+    const auto& entry = build_list_.scenes[static_cast<std::size_t>(index)];
+    return SceneLoader(*this).load(entry.file, entry.name, index, errors);
+}
+
+std::vector<std::string> World::check_scene(int build_index) {
+    std::vector<std::string> errors;
+    auto s = build(build_index, errors);
+    return errors;
+}
+
+void World::install(std::unique_ptr<Scene> s) {
+    if (scene_) {
+        for (auto& [t, sys] : systems_)
+            sys->scene_unloading(*scene_);
+        scene_->unload();
+        scene_.reset();
+    }
+    pending_starts_.clear();
+    scene_ = std::move(s);
+    if (trace_.on()) {
+        Value d = Value::object();
+        d.set("scene", scene_->name());
+        d.set("index", scene_->build_index());
+        trace_.record("scene_load", std::move(d));
+    }
+    scene_->activate();
+}
+
+void World::frame() {
+    clock_.advance(frame_dt_);
+
+    // (1) Scene replacement.
+    if (pending_) {
+        int index = pending_->index;
+        pending_.reset();
+        std::vector<std::string> errors;
+        auto s = build(index, errors);
+        if (s) {
+            load_errors_.clear();
+            install(std::move(s));
+        } else {
+            load_errors_ = errors;
+            log_.error("scene \"" + build_list_.scenes[static_cast<std::size_t>(index)].name +
+                       "\" not loaded: " + (errors.empty() ? std::string("unknown error") : errors.front()));
+            if (trace_.on()) {
+                Value d = Value::object();
+                d.set("scene", build_list_.scenes[static_cast<std::size_t>(index)].name);
+                Value es = Value::array();
+                for (auto& e : errors)
+                    es.push_back(e);
+                d.set("errors", std::move(es));
+                trace_.record("scene_load_failed", std::move(d));
+            }
+        }
+    } else if (async_ && async_frame_ < clock_.frame()) {
+        // The load runs in the frames after the request; activation waits until it is allowed.
+        if (!async_scene_) {
+            std::vector<std::string> errors;
+            async_scene_ = build(async_index_, errors);
+            if (!async_scene_) {
+                load_errors_ = errors;
+                log_.error("scene \"" + async_->scene + "\" not loaded: " +
+                           (errors.empty() ? std::string("unknown error") : errors.front()));
+                async_->failed = async_->done = true;
+                async_.reset();
+            }
+        } else if (async_->allow_activation) {
+            async_->done = true;
+            async_.reset();
+            install(std::move(async_scene_));
+        }
+    }
+
+    // (2) Start hooks.
+    run_starts();
+
+    // (3) Input and UI events.
+    for (auto& [t, s] : systems_)
+        s->input_step();
+    auto events = std::move(events_);
+    events_.clear();
+    for (auto& e : events)
+        guard("ui event", e);
+
+    // (4) Fixed physics steps in game time.
+    fixed_accum_ += clock_.delta_nanos();
+    while (fixed_accum_ >= fixed_dt_) {
+        fixed_accum_ -= fixed_dt_;
+        for (auto& [t, s] : systems_)
+            s->fixed_step(to_seconds(fixed_dt_));
+    }
+
+    // (5) Every-frame hooks.
+    update_.for_each(
+        [&](Behaviour& b) { guard([&] { return b.type().name + ".update"; }, [&] { b.update(); }); });
+
+    // (6) Sequences and delayed calls that are due.
+    scheduler_.run_due();
+
+    // (7) After-movement hooks.
+    late_.for_each([&](Behaviour& b) {
+        guard([&] { return b.type().name + ".late_update"; }, [&] { b.late_update(); });
+    });
+
+    // (8) Render.
+    for (auto& [t, s] : systems_)
+        s->render();
+
+    if (scene_) scene_->flush_destroyed();
+}
+
+void World::frames(int n) {
+    for (int i = 0; i < n; ++i)
+        frame();
+}
+
+void World::advance(double seconds) {
+    Nanos target = clock_.real_nanos() + to_nanos(seconds);
+    while (clock_.real_nanos() < target)
+        frame();
+}
+
+} // namespace engine

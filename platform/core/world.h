@@ -1,0 +1,186 @@
+#pragma once
+// The engine instance: clock, trace, scheduler, the current scene and the frame loop.
+//
+// One frame: (1) a scene replacement asked for in the previous frame takes effect; (2) pending
+// start hooks; (3) input and UI events; (4) fixed physics steps with their contact hooks;
+// (5) update hooks; (6) sequences whose wait is over and due delayed calls; (7) late_update
+// hooks; (8) render; then destroyed objects go.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/clock.h"
+#include "platform/core/guard.h"
+#include "platform/core/scene.h"
+#include "platform/core/scheduler.h"
+#include "platform/core/system.h"
+#include "platform/core/trace.h"
+#include "platform/services/log.h"
+
+namespace engine {
+
+class PreferenceStore;
+class AdService;
+class AnalyticsService;
+class Device;
+
+struct WorldOptions {
+    std::filesystem::path assets_dir; // holds scenes/build.json; empty: the source tree's assets/
+    std::filesystem::path data_dir;   // empty: keep preferences in a temporary folder
+    double fps = 60;                  // fixed frame rate of headless runs
+    std::optional<int> device_memory_mb;
+    bool ads = true;
+    bool headless = true;
+    bool quiet = false; // no log lines on stderr
+};
+
+// The build list: every scene's name, file and build index.
+struct BuildList {
+    struct Entry {
+        std::string name;
+        std::filesystem::path file;
+    };
+    std::vector<Entry> scenes;
+    int index_of(std::string_view name) const;
+    // Reads scenes/build.json of an assets folder; throws std::runtime_error naming the place.
+    static BuildList read(const std::filesystem::path& assets_dir);
+};
+
+// A background load whose activation is held until allowed.
+struct AsyncLoad {
+    std::string scene;
+    bool allow_activation = false;
+    bool done = false;
+    bool failed = false;
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    const WorldOptions& options() const { return options_; }
+    Clock& clock() { return clock_; }
+    Trace& trace() { return trace_; }
+    Log& log() { return log_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    // Services (the ad service is null when absent).
+    PreferenceStore& prefs();
+    AdService* ads();
+    AnalyticsService& analytics();
+    Device& device();
+
+    // Scenes. Loads replace the current scene at the start of the next frame.
+    BuildList& build_list() { return build_list_; }
+    Scene* scene() { return scene_.get(); }
+    void load_scene(std::string_view name);
+    void load_scene(int build_index);
+    // A scene file outside the build list joins it (tests, the driver).
+    void load_scene_file(const std::filesystem::path& file);
+    std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name);
+    // The problems of the last load that failed (the current scene stayed).
+    const std::vector<std::string>& last_load_errors() const { return load_errors_; }
+    // Builds a scene of the build list without installing it (the validator).
+    std::vector<std::string> check_scene(int build_index);
+
+    // Frames.
+    void frame();
+    void frames(int n);
+    // Runs frames until `seconds` of real (frame) time have passed.
+    void advance(double seconds);
+    Nanos frame_time() const { return frame_dt_; }
+    void set_frame_time(double seconds) { frame_dt_ = to_nanos(seconds); }
+
+    // A UI event (a button press from the window): runs in step 3 of the next frame.
+    void post(std::function<void()> event) { events_.push_back(std::move(event)); }
+
+    template <class T>
+    T& system() {
+        for (auto& [t, s] : systems_)
+            if (t == std::type_index(typeid(T))) return static_cast<T&>(*s);
+        systems_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(*this));
+        return static_cast<T&>(*systems_.back().second);
+    }
+    template <class T>
+    T* find_system() {
+        for (auto& [t, s] : systems_)
+            if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+        return nullptr;
+    }
+
+    // Runs f as a call into the game: a missing reference ends it and goes to the trace.
+    // `where` is text or a function that makes it.
+    template <class W, class F>
+    void guard(W&& where, F&& f) {
+        guarded(&trace_, &log_, std::forward<W>(where), std::forward<F>(f));
+    }
+
+    // Behaviour bookkeeping.
+    void behaviour_live(Behaviour& b, bool live);
+
+private:
+    struct LoadRequest {
+        int index = -1;
+    };
+    class BehaviourList {
+    public:
+        explicit BehaviourList(int which) : which_(which) {}
+        void add(Behaviour& b);
+        void remove(Behaviour& b);
+        template <class F>
+        void for_each(F&& f) {
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                if (Behaviour* b = items_[i]) f(*b);
+            compact();
+        }
+        std::size_t size() const { return items_.size(); }
+
+    private:
+        void compact();
+        int which_;
+        std::vector<Behaviour*> items_;
+        std::size_t holes_ = 0;
+    };
+
+    std::unique_ptr<Scene> build(int index, std::vector<std::string>& errors);
+    void install(std::unique_ptr<Scene> s);
+    void run_starts();
+    void start_services();
+
+    WorldOptions options_;
+    Clock clock_;
+    Trace trace_;
+    Log log_;
+    Scheduler scheduler_;
+    BuildList build_list_;
+    std::unique_ptr<Scene> scene_;
+    std::optional<LoadRequest> pending_;
+    std::shared_ptr<AsyncLoad> async_;
+    int async_index_ = -1;
+    std::uint64_t async_frame_ = 0;
+    std::unique_ptr<Scene> async_scene_;
+    std::vector<std::string> load_errors_;
+    std::vector<std::function<void()>> events_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
+    BehaviourList update_{0}, late_{1};
+    std::vector<Ref<Behaviour>> pending_starts_;
+    Nanos frame_dt_;
+    Nanos fixed_dt_;
+    Nanos fixed_accum_ = 0;
+    std::shared_ptr<PreferenceStore> prefs_;
+    std::shared_ptr<AdService> ads_;
+    std::shared_ptr<AnalyticsService> analytics_;
+    std::shared_ptr<Device> device_;
+    std::filesystem::path temp_data_dir_;
+};
+
+} // namespace engine
