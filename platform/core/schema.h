@@ -273,6 +273,15 @@ class Schema {
 public:
     explicit Schema(TypeInfo& info) : info_(info) {}
 
+    // The fields and operations of a base class, first.
+    template <class Base>
+    Schema& inherit() {
+        static_assert(std::is_base_of_v<Base, T>);
+        Schema<Base> b(info_);
+        Base::describe(b);
+        return *this;
+    }
+
     // A field the scene sets and the driver reads.
     template <class M>
     Schema& field(std::string name, M T::*member) {

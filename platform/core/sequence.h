@@ -78,6 +78,10 @@ struct WaitAwaiter {
 inline WaitAwaiter wait(double seconds) {
     return {to_nanos(seconds), WaitClock::Game};
 }
+// So that wait(0) is ours and not the C library's wait(int*).
+inline WaitAwaiter wait(int seconds) {
+    return wait(static_cast<double>(seconds));
+}
 inline WaitAwaiter wait_real(double seconds) {
     return {to_nanos(seconds), WaitClock::Real};
 }

@@ -202,6 +202,19 @@ std::vector<std::string> World::check_scene(int build_index) {
     return errors;
 }
 
+Scene& World::create_scene(std::string name) {
+    if (scene_) {
+        for (auto& [t, sys] : systems_)
+            sys->scene_unloading(*scene_);
+        scene_->unload();
+        scene_.reset();
+    }
+    pending_starts_.clear();
+    build_list_.scenes.push_back({name, {}});
+    scene_ = std::make_unique<Scene>(*this, std::move(name), static_cast<int>(build_list_.scenes.size() - 1));
+    return *scene_;
+}
+
 void World::install(std::unique_ptr<Scene> s) {
     if (scene_) {
         for (auto& [t, sys] : systems_)
@@ -264,6 +277,8 @@ void World::frame() {
             install(std::move(async_scene_));
         }
     }
+
+    if (scene_ && !scene_->running()) scene_->activate(); // a scene built in code
 
     // (2) Start hooks.
     run_starts();

@@ -89,6 +89,9 @@ public:
     std::shared_ptr<AsyncLoad> load_scene_async(std::string_view name);
     // The problems of the last load that failed (the current scene stayed).
     const std::vector<std::string>& last_load_errors() const { return load_errors_; }
+    // Replaces the current scene at once with an empty one that code fills in (tests); it
+    // activates at the start of the next frame.
+    Scene& create_scene(std::string name);
     // Builds a scene of the build list without installing it (the validator).
     std::vector<std::string> check_scene(int build_index);
 

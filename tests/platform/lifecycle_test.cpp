@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace engine;
+
+namespace {
+
+// Records every hook it gets, with the object's name, into one shared log.
+std::vector<std::string> g_log;
+
+class Recorder : public Behaviour {
+public:
+    void awake() override { g_log.push_back(object().name() + ".awake"); }
+    void on_enable() override { g_log.push_back(object().name() + ".enable"); }
+    void start() override { g_log.push_back(object().name() + ".start"); }
+    void update() override { g_log.push_back(object().name() + ".update"); }
+    void late_update() override { g_log.push_back(object().name() + ".late"); }
+    void on_disable() override { g_log.push_back(object().name() + ".disable"); }
+    void on_destroy() override { g_log.push_back(object().name() + ".destroy"); }
+};
+ENGINE_REGISTER(Recorder);
+
+class Quiet : public Behaviour {};
+ENGINE_REGISTER(Quiet);
+
+struct Lifecycle : ::testing::Test {
+    World world{test::quiet_options()};
+    void SetUp() override { g_log.clear(); }
+};
+
+TEST_F(Lifecycle, CreationOfAllThenEnableOfAllThenStartBeforeFirstUpdate) {
+    Scene& s = world.create_scene("t");
+    s.create_object("A").add_component<Recorder>();
+    Object& b = s.create_object("B");
+    b.add_component<Recorder>();
+    Object& off = s.create_object("Off");
+    off.set_active(false);
+    off.add_component<Recorder>();
+    world.frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A.awake", "B.awake", "A.enable", "B.enable", "A.start",
+                                               "B.start", "A.update", "B.update", "A.late", "B.late"}));
+}
+
+TEST_F(Lifecycle, LaterActivationGetsCreationOnceAndStartBeforeItsNextFrame) {
+    Scene& s = world.create_scene("t");
+    Object& p = s.create_object("P");
+    p.set_active(false);
+    Object& c = s.create_object("C", &p);
+    c.add_component<Recorder>();
+    world.frame();
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_FALSE(c.active_in_hierarchy());
+    p.set_active(true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"C.awake", "C.enable"}));
+    p.set_active(false);
+    p.set_active(true);
+    world.frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"C.awake", "C.enable", "C.disable", "C.enable", "C.start",
+                                               "C.update", "C.late"}));
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrameWithChildren) {
+    Scene& s = world.create_scene("t");
+    Object& p = s.create_object("P");
+    Object& c = s.create_object("C", &p);
+    c.add_component<Recorder>();
+    world.frame();
+    Ref<Object> child(c);
+    g_log.clear();
+    p.destroy();
+    EXPECT_TRUE(child) << "still there until the end of the frame";
+    world.frame();
+    EXPECT_FALSE(child);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"C.update", "C.late", "C.disable", "C.destroy"}));
+    EXPECT_EQ(s.find("/P"), nullptr);
+}
+
+TEST_F(Lifecycle, PerFrameListsHoldOnlyLiveBehavioursThatHaveTheHook) {
+    Scene& s = world.create_scene("t");
+    for (int i = 0; i < 3; ++i)
+        s.create_object("Q" + std::to_string(i)).add_component<Quiet>();
+    Object& r = s.create_object("R");
+    auto& rec = r.add_component<Recorder>();
+    world.frame();
+    g_log.clear();
+    rec.set_enabled(false);
+    world.frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R.disable"}));
+}
+
+TEST_F(Lifecycle, HandlesToDestroyedThingsAreMissingAndThrow) {
+    Scene& s = world.create_scene("t");
+    Object& o = s.create_object("O");
+    Ref<Recorder> r(o.add_component<Recorder>());
+    Ref<Quiet> none = o.get_component<Quiet>();
+    EXPECT_FALSE(none);
+    EXPECT_THROW((void)none->enabled(), MissingReference);
+    Refs<Object> arr{Ref<Object>(o)};
+    EXPECT_THROW(arr[1], MissingReference);
+    o.destroy();
+    world.frame();
+    EXPECT_FALSE(r);
+    EXPECT_THROW((void)r->enabled(), MissingReference);
+}
+
+TEST_F(Lifecycle, TemplatesAreNeverActiveAndCopiesPointIntoThemselves) {
+    Scene& s = world.create_scene("t");
+    Object& t = s.create_template("Env");
+    Object& inner = s.create_object("Inner", &t);
+    auto& rec = inner.add_component<Recorder>();
+    (void)rec;
+    world.frame();
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(s.find("template:Env/Inner"), &inner);
+    Object& copy = s.instantiate(t, {1, 2, 3}, Quat::identity());
+    EXPECT_TRUE(copy.active_in_hierarchy());
+    EXPECT_EQ(copy.position(), (Vec3{1, 2, 3}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Inner.awake", "Inner.enable"}));
+}
+
+} // namespace
