@@ -38,6 +38,8 @@ public:
 
 private:
     struct Db;
+    // Opens `file` as our store, setting up an empty database; throws when it is something else.
+    static std::unique_ptr<Db> open_db(const std::filesystem::path& file);
     std::filesystem::path file_;
     std::optional<std::filesystem::path> set_aside_;
     std::unique_ptr<Db> db_;
@@ -47,7 +49,9 @@ private:
 // Key helpers for indexed keys: prefix + plain decimal digits ("Level0", "Vehicle12").
 std::string indexed_key(const std::string& prefix, int index);
 // A saved flag is set only when it holds exactly 1.
-inline bool is_flag_set(std::int32_t value) { return value == 1; }
+inline bool is_flag_set(std::int32_t value) {
+    return value == 1;
+}
 
 // The data folder: --data-dir if given, else $XDG_DATA_HOME/busgame, else ~/.local/share/busgame.
 std::filesystem::path default_data_dir();
