@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <random>
-#include <regex>
 
 #include "platform/core/trace.h"
 #include "platform/services/log.h"
@@ -43,7 +42,7 @@ TEST(PreferenceStore, KeepsEveryKeyExactlyAcrossReopen) {
         EXPECT_EQ(store.get("Level0"), 0);
         EXPECT_EQ(store.find("Level0"), std::nullopt);
         for (auto& e : kEntries)
-            store.set(e.key, e.value + 100); // overwritten below
+            store.set(e.key, ~e.value); // overwritten below
         for (auto& e : kEntries)
             store.set(e.key, e.value);
     }
@@ -140,6 +139,17 @@ struct Damage {
     std::function<void(const std::filesystem::path&)> make;
 };
 
+// "prefs.db.damaged-" followed by a timestamp like 20261223T143000.
+bool is_aside_name(const std::string& name) {
+    const std::string prefix = "prefs.db.damaged-";
+    if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = 0; i < 15; ++i) {
+        char c = name[prefix.size() + i];
+        if (i == 8 ? c != 'T' : !std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
 void PrintTo(const Damage& d, std::ostream* os) {
     *os << d.name;
 }
@@ -158,8 +168,7 @@ TEST_P(DamagedStore, IsKeptAsideAndAnEmptyStoreOpens) {
 
     ASSERT_TRUE(store.set_aside());
     auto aside = *store.set_aside();
-    EXPECT_TRUE(std::regex_match(aside.filename().string(), std::regex(R"(prefs\.db\.damaged-\d{8}T\d{6})")))
-        << aside;
+    EXPECT_TRUE(is_aside_name(aside.filename().string())) << aside;
     EXPECT_EQ(aside.parent_path(), file.parent_path());
     EXPECT_EQ(test::read_file(aside), original) << "the damaged file must be kept as it was";
 
