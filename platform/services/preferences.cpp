@@ -72,6 +72,12 @@ std::int64_t pragma_int(sqlite3* db, const char* sql) {
     return sqlite3_column_int64(s.stmt, 0);
 }
 
+std::string column_text(sqlite3_stmt* stmt, int col) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
+                : std::string();
+}
+
 // A non-empty file that does not start with SQLite's header is rejected before SQLite sees it,
 // so nothing (not even a journal roll-back) ever writes into it.
 bool has_foreign_header(const std::filesystem::path& file) {
@@ -216,14 +222,11 @@ std::unique_ptr<PreferenceStore::Db> PreferenceStore::open_db(const std::filesys
                 throw NotAStore{"an unknown version of the preference store"};
             Statement s;
             prepare(db, s, "SELECT sql FROM sqlite_schema WHERE type='table' AND name='prefs'");
-            bool ours =
-                sqlite3_step(s.stmt) == SQLITE_ROW &&
-                reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)) == std::string(kCreateTable);
+            bool ours = sqlite3_step(s.stmt) == SQLITE_ROW && column_text(s.stmt, 0) == kCreateTable;
             if (!ours || objects != 1) throw NotAStore{"unexpected tables"};
             Statement check;
             prepare(db, check, "PRAGMA quick_check");
-            if (sqlite3_step(check.stmt) != SQLITE_ROW ||
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0))) != "ok")
+            if (sqlite3_step(check.stmt) != SQLITE_ROW || column_text(check.stmt, 0) != "ok")
                 throw NotAStore{"the database is corrupt"};
         }
         exec(db, "COMMIT");
@@ -300,9 +303,7 @@ std::vector<std::pair<std::string, std::int32_t>> PreferenceStore::list() const 
     std::vector<std::pair<std::string, std::int32_t>> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        std::string key(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-        out.emplace_back(std::move(key), static_cast<std::int32_t>(sqlite3_column_int64(s, 1)));
+        out.emplace_back(column_text(s, 0), static_cast<std::int32_t>(sqlite3_column_int64(s, 1)));
     }
     if (rc != SQLITE_DONE)
         throw std::runtime_error(std::string("preferences: listing: ") + sqlite3_errmsg(db_->db()));
