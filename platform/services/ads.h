@@ -20,7 +20,8 @@ enum class BannerKind { None, Standard, Rectangle };
 
 class AdService {
 public:
-    // `load_delay`: how long after a shown interstitial the next one becomes ready.
+    // `load_delay`: how long after a shown interstitial the next one becomes ready, in the
+    // clock's real time, so a paused game still gets its next advert. The clock is required.
     AdService(Trace* trace, const Clock* clock, double load_delay_seconds = 5.0);
 
     void show_banner(BannerPosition p);           // standard banner (top, top-left, top-right)
@@ -35,7 +36,8 @@ public:
     int interstitials_shown() const { return shown_; }
 
 private:
-    void record(const std::string& request, BannerPosition p, bool with_position, bool extra = false);
+    void set_banner(BannerPosition p, BannerKind kind, const char* request);
+    void record(const char* request, const BannerPosition* p, const bool* shown);
     Trace* trace_;
     const Clock* clock_;
     Nanos load_delay_;

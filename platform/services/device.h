@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -16,7 +17,8 @@ public:
     // memory_override_mb: the --device-memory-mb setting. headless: addresses are only traced.
     Device(Trace* trace, Log* log, std::optional<int> memory_override_mb, bool headless);
 
-    // Total system memory in MB, read from the machine unless overridden.
+    // Total system memory in MB, read from the machine unless overridden; 0 (logged) when the
+    // machine does not say.
     int system_memory_mb() const;
 
     // Screen sleep time-out; "never" is the only value the game asks for.
@@ -27,7 +29,8 @@ public:
     int target_frame_rate() const { return target_fps_; }
 
     // Opens an http or https address with the desktop's opener, as an argument list without a
-    // shell. Anything else is refused (logged) and returns false.
+    // shell, without waiting for it. Anything else is refused (logged) and returns false, as
+    // does an opener that cannot be started. Headless, an accepted address is only traced.
     bool open_url(const std::string& url);
     // Replaces the desktop opener (tests): receives the argument list it would run.
     void set_opener(std::function<void(const std::vector<std::string>&)> opener) {
@@ -50,6 +53,11 @@ private:
 };
 
 // True for a well-formed http:// or https:// address with a host and no control characters.
+// Only printable ASCII is accepted (anything else belongs percent-encoded), and no user name
+// before the host, which could disguise where the address leads.
 bool is_safe_web_address(const std::string& url);
+
+// The MemTotal line of /proc/meminfo text in MB (kB / 1024, rounded down); nothing if absent.
+std::optional<int> mem_total_mb(std::string_view meminfo);
 
 } // namespace engine

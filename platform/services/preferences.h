@@ -38,6 +38,8 @@ public:
 
 private:
     struct Db;
+    // Opens `file` as our store, setting up an empty database; throws when it is something else.
+    static std::unique_ptr<Db> open_db(const std::filesystem::path& file);
     std::filesystem::path file_;
     std::optional<std::filesystem::path> set_aside_;
     std::unique_ptr<Db> db_;
