@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/world.h"
+
 namespace app {
 
 // Options every subcommand takes.
@@ -14,8 +16,15 @@ struct GlobalOptions {
     bool no_ads = false;                 // run without the ad service
     double fps = 60;                     // headless frame rate
     std::filesystem::path data_folder() const;
+    engine::WorldOptions world_options() const;
 };
 
 void add_prefs_command(CLI::App& app, GlobalOptions& options);
+void add_drive_command(CLI::App& app, GlobalOptions& options);
+void add_validate_command(CLI::App& app, GlobalOptions& options);
+void add_play_command(CLI::App& app, GlobalOptions& options);
+// Plays in a window; until the window exists, explains what there is.
+int play(GlobalOptions& options, CLI::App& cli);
+// Subcommands fail by throwing CLI::RuntimeError(exit code) after printing their message.
 
 } // namespace app

@@ -76,6 +76,7 @@ struct FieldInfo {
     std::function<Value(const Component&)> get;
     std::function<void(Component&, const Value&, const Resolver&)> set; // null when not settable
     std::function<void(Component&, const HandleMap&)> remap;            // handles, for copies of templates
+    std::function<void(const Value&)> set_static;                       // statics, from the driver
 };
 
 struct OpInfo {
@@ -260,6 +261,15 @@ struct FieldTraits<std::vector<E>> {
 };
 
 template <class M>
+struct RefTarget {
+    using type = void;
+};
+template <class T>
+struct RefTarget<Ref<T>> {
+    using type = T;
+};
+
+template <class M>
 concept HasRemap = requires(M& m, const HandleMap& f) {
     FieldTraits<M>::remap(m, f);
 };
@@ -301,8 +311,15 @@ public:
         f.settable = false;
         f.is_static = true;
         f.get = [ptr](const Component&) { return FieldTraits<M>::get(*ptr); };
-        if constexpr (Settable<M>)
-            f.set = [ptr](Component&, const Value& v, const Resolver& r) { FieldTraits<M>::set(*ptr, v, r); };
+        if constexpr (Settable<M> && !std::is_same_v<M, Ref<typename RefTarget<M>::type>>)
+            f.set_static = [ptr](const Value& v) {
+                struct NoRefs : Resolver {
+                    Object* object(const Value&) const override {
+                        throw FieldError("statics hold no references");
+                    }
+                } none;
+                FieldTraits<M>::set(*ptr, v, none);
+            };
         info_.fields.push_back(std::move(f));
         return *this;
     }
