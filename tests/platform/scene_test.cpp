@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "platform/components/components.h"
+#include "platform/ui/ui.h"
+
+using namespace engine;
+
+namespace {
+
+class Probe : public Behaviour {
+public:
+    static inline Ref<Probe> instance;
+    int hits = 0;
+    Ref<Object> other;
+    void start() override {
+        if (!instance) instance = Ref<Probe>(this);
+    }
+    void hit() { ++hits; }
+    static void describe(Schema<Probe>& s) {
+        s.field("other", &Probe::other);
+        s.op("hit", &Probe::hit);
+    }
+};
+ENGINE_REGISTER(Probe);
+
+struct Scenes : ::testing::Test {
+    World world{test::quiet_options()};
+    void load(const std::string& name) {
+        world.load_scene(name);
+        world.frame();
+        ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
+    }
+};
+
+TEST_F(Scenes, LoadsByNameAndIndexAtTheStartOfTheNextFrame) {
+    load("first");
+    Scene* s = world.scene();
+    EXPECT_EQ(s->build_index(), 0);
+    EXPECT_DOUBLE_EQ(s->render_settings().ambient_intensity, 0.8);
+    EXPECT_EQ(s->render_settings().sky.name, "day");
+    Object* door = s->find("/Door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->tag(), "Door");
+    EXPECT_NEAR(door->position().y, 2, 1e-9);
+    EXPECT_NEAR(door->euler_angles().y, 90, 1e-6);
+    EXPECT_TRUE(door->get_component<Animator>()->declares("door", Animator::Kind::Int));
+    EXPECT_FALSE(s->find("/Panel")->active_in_hierarchy());
+    EXPECT_DOUBLE_EQ(s->find("/Panel/Label")->get_component<Slider>()->value(), 1.5);
+
+    world.load_scene(1);
+    EXPECT_EQ(world.scene()->name(), "first") << "the replacement waits for the next frame";
+    world.frame();
+    EXPECT_EQ(world.scene()->name(), "second");
+    EXPECT_EQ(test::count(world.trace(), "scene_load"), 2);
+}
+
+TEST_F(Scenes, BackgroundLoadGoesThroughAFrameAndActivatesOnlyWhenAllowed) {
+    load("first");
+    auto op = world.load_scene_async("second");
+    world.frames(5);
+    EXPECT_EQ(world.scene()->name(), "first");
+    EXPECT_FALSE(op->done);
+    op->allow_activation = true;
+    world.frame();
+    EXPECT_EQ(world.scene()->name(), "second");
+    EXPECT_TRUE(op->done);
+
+    auto quick = world.load_scene_async("first");
+    quick->allow_activation = true;
+    world.frame(); // the load itself takes this frame
+    world.frame();
+    EXPECT_EQ(world.scene()->name(), "first");
+}
+
+TEST_F(Scenes, SingletonsReadEmptyOnceTheirSceneIsGone) {
+    Scene& s = world.create_scene("a");
+    s.create_object("P").add_component<Probe>();
+    world.frame();
+    ASSERT_TRUE(Probe::instance);
+    load("second");
+    EXPECT_FALSE(Probe::instance);
+    Probe::instance = {};
+}
+
+struct BadScene {
+    const char* name;
+    const char* text;
+    const char* error; // a part of the message
+};
+
+class BadScenes : public Scenes, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(BadScenes, FailTheLoadNamingTheFileAndThePlaceAndKeepTheCurrentScene) {
+    load("first");
+    auto file = test::write_temp(std::string(GetParam().name) + ".json", GetParam().text);
+    world.load_scene_file(file);
+    world.frame();
+    ASSERT_FALSE(world.last_load_errors().empty());
+    const std::string& msg = world.last_load_errors().front();
+    EXPECT_NE(msg.find(file.string()), std::string::npos) << msg;
+    EXPECT_NE(msg.find(GetParam().error), std::string::npos) << msg;
+    EXPECT_EQ(world.scene()->name(), "first");
+    EXPECT_NE(world.scene()->find("/Door"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, BadScenes,
+    ::testing::Values(
+        BadScene{"syntax", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", "line 2, column"},
+        BadScene{"unknown_type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                 "/objects/0/components/0: unknown component type \"Nope\""},
+        BadScene{"unknown_field",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Light", "intensty": 1}]}]})",
+                 "/objects/0/components/0/intensty: object \"/A\", Light has no field \"intensty\""},
+        BadScene{"dangling_path",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "/Nowhere"}]}]})",
+                 "no object at \"/Nowhere\""},
+        BadScene{"wrong_type",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Light", "intensity": "x"}]}]})",
+                 "expected a number, got string"},
+        BadScene{
+            "unknown_op",
+            R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "bindings": [
+                     {"target": "/A", "type": "Probe", "op": "hitt"}]}]}]})",
+            "Probe has no operation \"hitt\""},
+        BadScene{"duplicate_names", R"({"objects": [{"name": "A"}, {"name": "A"}]})",
+                 "two objects named \"A\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Scenes, EveryProblemOfAFileIsReported) {
+    auto file = test::write_temp("many.json", R"({"objects": [
+        {"name": "A", "components": [{"type": "Light", "intensity": "x", "range": true}]},
+        {"name": "B", "colour": 1}]})");
+    world.load_scene_file(file);
+    world.frame();
+    EXPECT_EQ(world.last_load_errors().size(), 3u);
+    EXPECT_EQ(world.scene(), nullptr) << "nothing half-loaded";
+}
+
+TEST_F(Scenes, ReferencesResolveAbsoluteRelativeAndToTemplates) {
+    auto file = test::write_temp("refs.json", R"({
+        "templates": [{"name": "Env", "children": [{"name": "Tree"}]}],
+        "objects": [
+            {"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "other": "../C"}]}, {"name": "C"}]},
+            {"name": "D", "components": [{"type": "Probe", "other": "template:Env/Tree"}]}]})");
+    world.load_scene_file(file);
+    world.frame();
+    ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
+    Scene* s = world.scene();
+    EXPECT_EQ(s->find("/A/B")->get_component<Probe>()->other.get(), s->find("/A/C"));
+    Object* tree = s->find("/D")->get_component<Probe>()->other.get();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->active_in_hierarchy());
+    EXPECT_EQ(tree->path(), "template:Env/Tree");
+    Probe::instance = {};
+}
+
+} // namespace
