@@ -1,0 +1,123 @@
+// Engine frame costs. Goals: with 10,000 waiting sequences and 10,000 inactive objects a frame
+// costs no more than 2x an empty frame; one every-frame hook costs at most 5 ns per active
+// behaviour; a scene file of 10,000 objects loads in under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/world.h"
+
+using namespace engine;
+
+namespace {
+
+class Idle : public Behaviour {
+public:
+    Sequence wait_long() { co_await wait(1e6); }
+    void update() override { ++ticks; }
+    int ticks = 0;
+};
+ENGINE_REGISTER(Idle);
+
+class Sleeper : public Behaviour {};
+ENGINE_REGISTER(Sleeper);
+
+WorldOptions quiet() {
+    WorldOptions o;
+    o.quiet = true;
+    o.assets_dir = std::filesystem::temp_directory_path();
+    return o;
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+    World w(quiet());
+    w.create_scene("empty");
+    w.frame();
+    for (auto _ : state)
+        w.frame();
+}
+BENCHMARK(BM_EmptyFrame);
+
+void BM_FrameWithWaitingSequencesAndInactiveObjects(benchmark::State& state) {
+    World w(quiet());
+    Scene& s = w.create_scene("busy");
+    Object& holder = s.create_object("holder");
+    auto& owner = holder.add_component<Sleeper>();
+    Object& off = s.create_object("off");
+    off.set_active(false);
+    for (int i = 0; i < 10000; ++i)
+        s.create_object("o" + std::to_string(i), &off).add_component<Idle>();
+    w.frame();
+    for (int i = 0; i < 10000; ++i) {
+        auto seq = [](Behaviour&) -> Sequence { co_await wait(1e6); };
+        owner.start_sequence(seq(owner));
+    }
+    for (auto _ : state)
+        w.frame();
+    state.counters["sequences"] = static_cast<double>(w.scheduler().live_sequences());
+}
+BENCHMARK(BM_FrameWithWaitingSequencesAndInactiveObjects);
+
+// What an engine that polls every waiting sequence each frame pays.
+void BM_PollingBaseline(benchmark::State& state) {
+    struct Waiting {
+        Nanos due;
+        bool done;
+    };
+    std::vector<Waiting> waiting(10000, Waiting{to_nanos(1e6), false});
+    Nanos now = 0;
+    for (auto _ : state) {
+        now += 16666667;
+        for (auto& wt : waiting)
+            if (!wt.done && wt.due <= now) wt.done = true;
+        benchmark::DoNotOptimize(waiting.data());
+    }
+}
+BENCHMARK(BM_PollingBaseline);
+
+void BM_UpdateHookPerBehaviour(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    World w(quiet());
+    Scene& s = w.create_scene("hooks");
+    for (int i = 0; i < n; ++i)
+        s.create_object("o" + std::to_string(i)).add_component<Idle>();
+    w.frame();
+    for (auto _ : state)
+        w.frame();
+    state.counters["per_behaviour"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateHookPerBehaviour)->Arg(10000);
+
+void BM_LoadSceneOf10000Objects(benchmark::State& state) {
+    auto dir = std::filesystem::temp_directory_path() / "busgame-bench";
+    std::filesystem::create_directories(dir / "scenes");
+    {
+        std::ofstream f(dir / "scenes" / "big.json");
+        f << "{\"objects\": [";
+        for (int i = 0; i < 100; ++i) {
+            f << (i ? "," : "") << "{\"name\": \"group" << i << "\", \"children\": [";
+            for (int j = 0; j < 99; ++j)
+                f << (j ? "," : "") << "{\"name\": \"o" << j << "\", \"tag\": \"t\", \"position\": [" << i
+                  << ", 0, " << j << "], \"components\": [{\"type\": \"Sleeper\"}]}";
+            f << "]}";
+        }
+        f << "]}";
+        std::ofstream(dir / "scenes" / "build.json")
+            << R"({"scenes": [{"name": "big", "file": "big.json"}]})";
+    }
+    WorldOptions o = quiet();
+    o.assets_dir = dir;
+    World w(o);
+    for (auto _ : state) {
+        w.load_scene("big");
+        w.frame();
+    }
+    state.counters["objects"] = static_cast<double>(w.scene()->object_count());
+}
+BENCHMARK(BM_LoadSceneOf10000Objects)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
