@@ -1,0 +1,91 @@
+// The busgame executable as a user runs it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Run {
+    int code;
+    std::string out;
+};
+
+Run run(const std::string& args, const std::string& input = "") {
+    auto dir = std::filesystem::temp_directory_path() / ("busgame-cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto in = dir / "stdin.txt";
+    std::ofstream(in) << input;
+    std::string cmd = std::string(BUSGAME_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
+                      " < " + in.string() + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p))
+        out.append(buf.data(), n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string fixture(const std::string& name) {
+    return (std::filesystem::path(BUSGAME_FIXTURES) / name).string();
+}
+
+TEST(Cli, HelpListsEverySubcommand) {
+    auto r = run("--help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* sub : {"drive", "validate", "prefs", "play"})
+        EXPECT_NE(r.out.find(sub), std::string::npos) << sub;
+}
+
+TEST(Cli, ValidateReportsEveryProblemAndFails) {
+    setenv("BUSGAME_ASSETS", fixture("broken").c_str(), 1);
+    auto bad = run("validate");
+    setenv("BUSGAME_ASSETS", fixture("assets").c_str(), 1);
+    auto good = run("validate");
+    unsetenv("BUSGAME_ASSETS");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.out.find("ok      good"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("unknown component type \"Lite\""), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("expected a number, got string"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("gone.json: cannot be read"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("3 scenes checked, 3 problems"), std::string::npos) << bad.out;
+    EXPECT_EQ(good.code, 0) << good.out;
+}
+
+TEST(Cli, DriveAnswersEveryLineAndSurvivesBadOnes) {
+    setenv("BUSGAME_ASSETS", fixture("assets").c_str(), 1);
+    auto r = run("drive", R"({"cmd":"load","scene":"first"}
+not json
+{"cmd":"nope"}
+{"cmd":"get","path":"/Door"}
+{"cmd":"set","path":"/Panel","active":true}
+{"cmd":"advance","seconds":1}
+{"cmd":"trace"}
+{"cmd":"quit"}
+{"cmd":"time"}
+)");
+    unsetenv("BUSGAME_ASSETS");
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < r.out.size()) {
+        auto nl = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, nl - at));
+        at = nl + 1;
+    }
+    ASSERT_EQ(lines.size(), 8u) << r.out; // nothing after quit
+    EXPECT_EQ(lines[0].rfind("{\"ok\":true", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("{\"ok\":false,\"error\":\"not JSON", 0), 0u) << lines[1];
+    EXPECT_NE(lines[2].find("unknown command"), std::string::npos);
+    EXPECT_NE(lines[3].find("\"tag\":\"Door\""), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("\"active_in_hierarchy\":true"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find("\"frame\":61"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[6].find("\"kind\":\"scene_load\""), std::string::npos) << lines[6];
+}
+
+} // namespace
