@@ -31,6 +31,16 @@ Run run(const std::string& args, const std::string& input = "") {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// The "real_time" of the trace event that starts at `at`, to one decimal.
+std::string test_real_time(const std::string& out, std::size_t at) {
+    auto rt = out.find("\"real_time\":", at);
+    if (rt == std::string::npos) return "";
+    double v = std::stod(out.substr(rt + 12));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
 std::string fixture(const std::string& name) {
     return (std::filesystem::path(BUSGAME_FIXTURES) / name).string();
 }
@@ -86,6 +96,47 @@ not json
     EXPECT_NE(lines[4].find("\"active_in_hierarchy\":true"), std::string::npos) << lines[4];
     EXPECT_NE(lines[5].find("\"frame\":61"), std::string::npos) << lines[5];
     EXPECT_NE(lines[6].find("\"kind\":\"scene_load\""), std::string::npos) << lines[6];
+}
+
+} // namespace
+
+namespace {
+
+// The engine's timing as a tester checks it through the driver: waits in game and real time under
+// a time scale of 0, a missing reference ending a sequence, a named sequence stopped by name, and a
+// background load held back.
+TEST(Cli, DriveSessionShowsTheEnginesTiming) {
+    setenv("BUSGAME_ASSETS", fixture("assets").c_str(), 1);
+    auto r = run("drive", R"({"cmd":"load","scene":"probe"}
+{"cmd":"call","path":"/Timer","type":"Probe","op":"run"}
+{"cmd":"call","path":"/Broken","type":"Probe","op":"run"}
+{"cmd":"advance","seconds":0.5}
+{"cmd":"set_time_scale","scale":0}
+{"cmd":"advance","seconds":2}
+{"cmd":"set_time_scale","scale":1}
+{"cmd":"advance","seconds":1.5}
+{"cmd":"get","path":"/Lamp"}
+{"cmd":"call","path":"/Timer","type":"Probe","op":"run"}
+{"cmd":"call","path":"/Timer","type":"Probe","op":"load_held","arg":"second"}
+{"cmd":"advance","seconds":0.2}
+{"cmd":"time"}
+{"cmd":"trace"}
+{"cmd":"call","path":"/Timer","type":"Probe","op":"allow"}
+{"cmd":"advance","frames":1}
+{"cmd":"time"}
+)");
+    unsetenv("BUSGAME_ASSETS");
+    ASSERT_EQ(r.code, 0);
+    auto has = [&](const std::string& s) { return r.out.find(s) != std::string::npos; };
+    EXPECT_TRUE(has("\"active\":false")) << "the run toggled the lamp off";
+    EXPECT_TRUE(has("\"where\":\"sequence run\"")) << "the broken probe's run ended at its missing target";
+    // The game-time wait of 1 s stood still for the 2 s of time scale 0: "game" at 1.0 game seconds, 3.0
+    // real.
+    auto at = r.out.find("\"object\":\"/Timer\",\"step\":\"game\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(test_real_time(r.out, at), "3.0") << r.out.substr(at, 120);
+    EXPECT_TRUE(has("\"scene\":\"probe\"}\n")) << "still on probe while the load is held";
+    EXPECT_TRUE(has("\"scene\":\"second\"}")) << "activated once allowed";
 }
 
 } // namespace

@@ -8,21 +8,21 @@ using namespace engine;
 
 namespace {
 
-class Probe : public Behaviour {
+class Watcher : public Behaviour {
 public:
-    static inline Ref<Probe> instance;
+    static inline Ref<Watcher> instance;
     int hits = 0;
     Ref<Object> other;
     void start() override {
-        if (!instance) instance = Ref<Probe>(this);
+        if (!instance) instance = Ref<Watcher>(this);
     }
     void hit() { ++hits; }
-    static void describe(Schema<Probe>& s) {
-        s.field("other", &Probe::other);
-        s.op("hit", &Probe::hit);
+    static void describe(Schema<Watcher>& s) {
+        s.field("other", &Watcher::other);
+        s.op("hit", &Watcher::hit);
     }
 };
-ENGINE_REGISTER(Probe);
+ENGINE_REGISTER(Watcher);
 
 struct Scenes : ::testing::Test {
     World world{test::quiet_options()};
@@ -75,12 +75,12 @@ TEST_F(Scenes, BackgroundLoadGoesThroughAFrameAndActivatesOnlyWhenAllowed) {
 
 TEST_F(Scenes, SingletonsReadEmptyOnceTheirSceneIsGone) {
     Scene& s = world.create_scene("a");
-    s.create_object("P").add_component<Probe>();
+    s.create_object("P").add_component<Watcher>();
     world.frame();
-    ASSERT_TRUE(Probe::instance);
+    ASSERT_TRUE(Watcher::instance);
     load("second");
-    EXPECT_FALSE(Probe::instance);
-    Probe::instance = {};
+    EXPECT_FALSE(Watcher::instance);
+    Watcher::instance = {};
 }
 
 struct BadScene {
@@ -114,16 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"objects": [{"name": "A", "components": [{"type": "Light", "intensty": 1}]}]})",
                  "/objects/0/components/0/intensty: object \"/A\", Light has no field \"intensty\""},
         BadScene{"dangling_path",
-                 R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "/Nowhere"}]}]})",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Watcher", "other": "/Nowhere"}]}]})",
                  "no object at \"/Nowhere\""},
         BadScene{"wrong_type",
                  R"({"objects": [{"name": "A", "components": [{"type": "Light", "intensity": "x"}]}]})",
                  "expected a number, got string"},
         BadScene{
             "unknown_op",
-            R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "bindings": [
-                     {"target": "/A", "type": "Probe", "op": "hitt"}]}]}]})",
-            "Probe has no operation \"hitt\""},
+            R"({"objects": [{"name": "A", "components": [{"type": "Watcher"}, {"type": "Button", "bindings": [
+                     {"target": "/A", "type": "Watcher", "op": "hitt"}]}]}]})",
+            "Watcher has no operation \"hitt\""},
         BadScene{"duplicate_names", R"({"objects": [{"name": "A"}, {"name": "A"}]})",
                  "two objects named \"A\""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -142,18 +142,18 @@ TEST_F(Scenes, ReferencesResolveAbsoluteRelativeAndToTemplates) {
     auto file = test::write_temp("refs.json", R"({
         "templates": [{"name": "Env", "children": [{"name": "Tree"}]}],
         "objects": [
-            {"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "other": "../C"}]}, {"name": "C"}]},
-            {"name": "D", "components": [{"type": "Probe", "other": "template:Env/Tree"}]}]})");
+            {"name": "A", "children": [{"name": "B", "components": [{"type": "Watcher", "other": "../C"}]}, {"name": "C"}]},
+            {"name": "D", "components": [{"type": "Watcher", "other": "template:Env/Tree"}]}]})");
     world.load_scene_file(file);
     world.frame();
     ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
     Scene* s = world.scene();
-    EXPECT_EQ(s->find("/A/B")->get_component<Probe>()->other.get(), s->find("/A/C"));
-    Object* tree = s->find("/D")->get_component<Probe>()->other.get();
+    EXPECT_EQ(s->find("/A/B")->get_component<Watcher>()->other.get(), s->find("/A/C"));
+    Object* tree = s->find("/D")->get_component<Watcher>()->other.get();
     ASSERT_NE(tree, nullptr);
     EXPECT_FALSE(tree->active_in_hierarchy());
     EXPECT_EQ(tree->path(), "template:Env/Tree");
-    Probe::instance = {};
+    Watcher::instance = {};
 }
 
 } // namespace
