@@ -118,7 +118,8 @@ Vec3 read_vec3(const Json& j, const char* what) {
 
 const char* const kHelp =
     "commands: help, types, schema {type}, load {scene, level?}, advance {seconds | frames}, press {path}, "
-    "call {path, type, op, arg?}, get {path}, set {path, position?, rotation?, active?, type?, fields?}, "
+    "call {path, type, op, arg?}, stop {path, type, name}, get {path}, set {path, position?, rotation?, "
+    "active?, type?, fields?}, "
     "tree, scene, trace {since?}, time, set_time_scale {scale}, prefs, set_pref {key, value}, "
     "set_static {type, field, value}, input {axis, value} | {key, down} | {mobile} , "
     "pointer {path, phase: down|drag|up, x, y}, quit";
@@ -209,6 +210,11 @@ std::string Driver::handle(std::string_view line) {
             for (auto i = before; i < w.trace().size(); ++i)
                 if (w.trace().events()[i].kind == "aborted")
                     answer["aborted"] = to_nlohmann(w.trace().events()[i].data);
+        } else if (name == "stop") {
+            Object& o = need_object(w, cmd);
+            auto* b = dynamic_cast<Behaviour*>(&need_component(w, o, need_string(cmd, "type")));
+            if (!b) throw CommandError("only behaviours run sequences");
+            b->stop_sequence(need_string(cmd, "name"));
         } else if (name == "get") {
             answer["object"] = to_nlohmann(object_state(need_object(w, cmd)));
         } else if (name == "set") {

@@ -117,6 +117,9 @@ TEST(Cli, DriveSessionShowsTheEnginesTiming) {
 {"cmd":"advance","seconds":1.5}
 {"cmd":"get","path":"/Lamp"}
 {"cmd":"call","path":"/Timer","type":"Probe","op":"run"}
+{"cmd":"stop","path":"/Timer","type":"Probe","name":"run"}
+{"cmd":"advance","seconds":2}
+{"cmd":"get","path":"/Lamp"}
 {"cmd":"call","path":"/Timer","type":"Probe","op":"load_held","arg":"second"}
 {"cmd":"advance","seconds":0.2}
 {"cmd":"time"}
@@ -128,7 +131,14 @@ TEST(Cli, DriveSessionShowsTheEnginesTiming) {
     unsetenv("BUSGAME_ASSETS");
     ASSERT_EQ(r.code, 0);
     auto has = [&](const std::string& s) { return r.out.find(s) != std::string::npos; };
-    EXPECT_TRUE(has("\"active\":false")) << "the run toggled the lamp off";
+    auto lamp = r.out.find("\"path\":\"/Lamp\"");
+    ASSERT_NE(lamp, std::string::npos);
+    auto second_lamp = r.out.find("\"path\":\"/Lamp\"", lamp + 1);
+    ASSERT_NE(second_lamp, std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.find("\"active\":", lamp), 14), "\"active\":false")
+        << "the run toggled the lamp off";
+    EXPECT_EQ(r.out.substr(r.out.find("\"active\":", second_lamp), 14), "\"active\":false")
+        << "the second run was stopped by name before it toggled the lamp back";
     EXPECT_TRUE(has("\"where\":\"sequence run\"")) << "the broken probe's run ended at its missing target";
     // The game-time wait of 1 s stood still for the 2 s of time scale 0: "game" at 1.0 game seconds, 3.0
     // real.
