@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "harness.h"
 
 using namespace engine;
@@ -118,6 +120,25 @@ TEST_F(Sequences, StoppedByNameByHandleOrByDeactivation) {
     world.advance(2);
     EXPECT_EQ(time_of("b"), -1) << "deactivating the owner ends its sequences";
     EXPECT_EQ(world.scheduler().live_sequences(), 0u);
+}
+
+TEST_F(Sequences, EndedByDisablingDestroyingOrUnloadingTheOwner) {
+    const std::vector<std::function<void()>> enders = {
+        [&] { steps->set_enabled(false); },
+        [&] { obj->destroy(); },
+        [&] { world.create_scene("other"); },
+    };
+    for (std::size_t i = 0; i < enders.size(); ++i) {
+        SetUp();
+        int before = static_cast<int>(steps->log.size());
+        steps->start_sequence(steps->waits());
+        enders[i]();
+        world.advance(2);
+        EXPECT_EQ(world.scheduler().live_sequences(), 0u) << "case " << i;
+        if (i == 0) {
+            EXPECT_EQ(static_cast<int>(steps->log.size()), before + 1) << "only the first step ran";
+        }
+    }
 }
 
 TEST_F(Sequences, StartedByNameFromTheSchemaAndDelayedCalls) {
