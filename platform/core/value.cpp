@@ -71,8 +71,9 @@ bool Value::operator==(const Value& o) const {
     }
 }
 
+// Bad UTF-8 in game text must not break a trace or an answer: it becomes U+FFFD.
 std::string to_json(const Value& v) {
-    return to_nlohmann(v).dump();
+    return to_nlohmann(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Value parse_json(std::string_view text) {

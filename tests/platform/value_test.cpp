@@ -17,3 +17,8 @@ TEST(Value, SyntaxErrorNamesLineAndColumn) {
         EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
     }
 }
+
+TEST(Value, BadUtf8IsReplacedNotThrown) {
+    Value v = std::string("caf\xC3");
+    EXPECT_EQ(engine::to_json(v), "\"caf\xEF\xBF\xBD\"");
+}
