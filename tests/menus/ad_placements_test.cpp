@@ -14,6 +14,8 @@ const char* const HideTopLeft = "hide_banner top_left";
 const char* const HideBottomLeft = "hide_banner bottom_left";
 const char* const HideBottomRight = "hide_banner bottom_right";
 const char* const Interstitial = "show_interstitial";
+const char* const Exit = "/Canvas/ExitPanel";
+const char* const Settings = "/Canvas/Settings";
 
 struct Placement {
     const char* scene;
@@ -28,28 +30,16 @@ struct Placement {
 TEST_F(AdPlacements, EachMenuMakesItsRequestsOnlyWithTheAdService) {
     const std::vector<Placement> cases = {
         {"mainmenu", "/Hub", nullptr, 0, {TopBanner}, nullptr, nullptr},
-        {"mainmenu", "/Hub", "exit", 0, {HideTop, TopLeft, RectBottomLeft}, "/Canvas/ExitPanel", nullptr},
-        {"mainmenu",
-         "/Hub",
-         "exitclose",
-         0,
-         {HideBottomLeft, HideTopLeft, TopBanner},
-         nullptr,
-         "/Canvas/ExitPanel"},
-        {"mainmenu", "/Hub", "setting", 0, {HideTop, TopLeft, RectBottomLeft}, "/Canvas/Settings", nullptr},
-        {"mainmenu",
-         "/Hub",
-         "settingclose",
-         0,
-         {HideBottomLeft, HideTopLeft, TopBanner},
-         nullptr,
-         "/Canvas/Settings"},
+        {"mainmenu", "/Hub", "exit", 0, {HideTop, TopLeft, RectBottomLeft}, Exit, nullptr},
+        {"mainmenu", "/Hub", "exitclose", 0, {HideBottomLeft, HideTopLeft, TopBanner}, nullptr, Exit},
+        {"mainmenu", "/Hub", "setting", 0, {HideTop, TopLeft, RectBottomLeft}, Settings, nullptr},
+        {"mainmenu", "/Hub", "settingclose", 0, {HideBottomLeft, HideTopLeft, TopBanner}, nullptr, Settings},
         {"mainmenu", "/Hub", "ModeWait", 2.1, {Interstitial}, "/Canvas/LevelPanel", "/Canvas/Loading"},
         {"mainmenu", "/Hub", "ModeBackWait", 3.1, {Interstitial}, nullptr, "/Canvas/Loading"},
         {"mainmenu", "/Hub", "play", 0, {}, "/Canvas/ModePanel", "/Canvas/MainPanel"},
         {"MainMenu1", "/Menu", nullptr, 0, {TopLeft, TopRight}, nullptr, nullptr},
-        {"MainMenu1", "/Menu", "exitbtn", 0, {TopLeft, TopRight, Interstitial}, "/Canvas/ExitPanel", nullptr},
-        {"MainMenu1", "/Menu", "no", 0, {}, nullptr, "/Canvas/ExitPanel"},
+        {"MainMenu1", "/Menu", "exitbtn", 0, {TopLeft, TopRight, Interstitial}, Exit, nullptr},
+        {"MainMenu1", "/Menu", "no", 0, {}, nullptr, Exit},
         {"MainMenu1", "/Menu", "setting", 0, {TopLeft, TopRight}, "/Canvas/SettingPanel", nullptr},
         {"MainMenu1", "/Menu", "settingclose", 0, {}, nullptr, "/Canvas/SettingPanel"},
         {"VehicleSelectionN",
@@ -70,7 +60,7 @@ TEST_F(AdPlacements, EachMenuMakesItsRequestsOnlyWithTheAdService) {
             open(c.scene);
             if (c.op) {
                 // Dialogs start open so that closing them shows.
-                for (const char* d : {"/Canvas/ExitPanel", "/Canvas/Settings", "/Canvas/SettingPanel"})
+                for (const char* d : {Exit, Settings, "/Canvas/SettingPanel"})
                     if (world->scene()->find(d)) at(d).set_active(true);
                 mark = world->trace().size();
                 call(*at(c.behaviour).components().front(), c.op);

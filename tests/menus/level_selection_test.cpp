@@ -208,25 +208,6 @@ TEST_F(Hub, SetMobileControllerTakesOnlyTheFourSchemes) {
     }
 }
 
-TEST_F(Hub, DialogsAndQuit) {
-    open("mainmenu");
-    const struct {
-        const char* op;
-        const char* dialog;
-        bool open;
-    } steps[] = {{"exit", "/Canvas/ExitPanel", true},
-                 {"exitclose", "/Canvas/ExitPanel", false},
-                 {"setting", "/Canvas/Settings", true},
-                 {"settingclose", "/Canvas/Settings", false}};
-    for (auto& s : steps) {
-        call(hub(), s.op);
-        EXPECT_EQ(active(s.dialog), s.open) << s.op;
-    }
-    EXPECT_FALSE(world->device().quit_requested());
-    call(hub(), "quit");
-    EXPECT_TRUE(world->device().quit_requested());
-}
-
 TEST_F(Hub, LinksOpenTheirOwnAddresses) {
     open("mainmenu");
     const struct {

@@ -32,22 +32,17 @@ TEST_F(Menu, ShowsTheSavedCashWhenItStarts) {
     }
 }
 
-TEST_F(Menu, DialogsOpenAndClose) {
-    open("MainMenu1");
+TEST_F(Menu, BothMenusQuitFromTheirExitDialog) {
     const struct {
-        const char* op;
-        const char* dialog;
-        bool open;
-    } steps[] = {{"exitbtn", "/Canvas/ExitPanel", true},
-                 {"no", "/Canvas/ExitPanel", false},
-                 {"setting", "/Canvas/SettingPanel", true},
-                 {"settingclose", "/Canvas/SettingPanel", false}};
-    for (auto& s : steps) {
-        call(menu(), s.op);
-        EXPECT_EQ(active(s.dialog), s.open) << s.op;
+        const char *scene, *behaviour, *op;
+    } screens[] = {{"MainMenu1", "/Menu", "yes"}, {"mainmenu", "/Hub", "quit"}};
+    for (auto& s : screens) {
+        make_world(true);
+        open(s.scene);
+        EXPECT_FALSE(world->device().quit_requested()) << s.scene;
+        call(*at(s.behaviour).components().front(), s.op);
+        EXPECT_TRUE(world->device().quit_requested()) << s.scene;
     }
-    call(menu(), "yes");
-    EXPECT_TRUE(world->device().quit_requested());
 }
 
 TEST_F(Menu, PlayLeadsToVehicleSelection) {
