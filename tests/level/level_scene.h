@@ -37,7 +37,7 @@ class BusOwner : public engine::Behaviour {};
 class LevelScene {
 public:
     engine::World world;
-    engine::Scene& scene;
+    engine::Scene* scene;
     game::GameManager* gm = nullptr;
     game::MusicCntrl* music = nullptr;
     engine::Object* bus = nullptr;
@@ -46,8 +46,20 @@ public:
 
     // Built but not started: the first frame() creates and starts it.
     explicit LevelScene(SceneOptions o = {})
-        : world(world_options(o)), scene(world.create_scene("scene_day")) {
+        : world(world_options(o)), scene(&world.create_scene("scene_day")) {
         game::LevelSelection::LevelNo = o.level;
+        // Loading this scene again, or the hub, builds an empty scene from a file, so that
+        // leaving the level shows as a scene load.
+        auto empty = std::filesystem::path(BUSGAME_FIXTURES) / "level" / "empty_scene.json";
+        world.build_list().scenes.back().file = empty;
+        world.build_list().scenes.push_back({"mainmenu", empty});
+        build();
+    }
+
+    // The gameplay scene built again in its place, as a reload would; starts at the next frame.
+    void reload() {
+        objects.clear();
+        scene = &world.create_scene("scene_day");
         build();
     }
 
@@ -82,6 +94,15 @@ public:
             if (e.kind == "sound") clips.push_back(e.data.find("clip")->as_string());
         return clips;
     }
+    // Ad requests as "request position".
+    std::vector<std::string> ad_requests() {
+        std::vector<std::string> out;
+        for (auto& e : world.trace().of_kind("ad")) {
+            const engine::Value* p = e.data.find("position");
+            out.push_back(e.data.find("request")->as_string() + (p ? " " + p->as_string() : ""));
+        }
+        return out;
+    }
     // A private flag of the controller, read as the driver reads it.
     bool flag(const std::string& name) const { return gm->type().field(name)->get(*gm).as_bool(); }
 
@@ -89,7 +110,7 @@ public:
 
 private:
     engine::Object& make(const std::string& name, bool active = true, engine::Object* parent = nullptr) {
-        engine::Object& o = scene.create_object(name, parent);
+        engine::Object& o = scene->create_object(name, parent);
         o.set_active(active);
         objects[name] = &o;
         return o;

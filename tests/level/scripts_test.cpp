@@ -22,6 +22,8 @@ struct ScriptCase {
     std::vector<Heard> sounds = {};
     double run_for = 0; // 0: one second past the last change
     int aborted = 0;
+    double pause_at = -1; // the pause button, then resume `pause_for` seconds later
+    double pause_for = 0;
 };
 
 Step first_frame = [](LevelScene& s) { s.world.frame(); };
@@ -85,15 +87,40 @@ std::vector<Heard> door_sounds(double stay, bool other_driver) {
 // Drop-off ending the level: the completion follows 4 s after the riders leave.
 std::vector<Flip> drop_off(int marker, const std::string& leaving, bool clears_double, bool camera_back) {
     double out = marker >= 0 ? 1.3 : 1.2, finish = out + 4;
-    std::vector<Flip> f{{"black_panel", 0, 1},       {"black_panel", out + 1, 0}, {"doorflag", out, 0},
-                        {"uiHide", out, 0},          {"camera", out, 0},          {leaving, out, 1},
-                        {"sit_Bus", out, 0},         {"loading", finish + 12, 1}, {"loading", finish + 14, 0},
-                        {"compenel", finish + 14, 1}};
+    std::vector<Flip> f{{"black_panel", 0, 1},
+                        {"black_panel", out + 1, 0},
+                        {"doorflag", out, 0},
+                        {"uiHide", out, 0},
+                        {"camera", out, 0},
+                        {leaving, out, 1},
+                        {"sit_Bus", out, 0},
+                        {"loading", finish + 12, 1},
+                        {"loading", finish + 14, 0},
+                        {"compenel", finish + 14, 1},
+                        {"engine_running", finish + 14, 0}};
     if (marker >= 0) f.push_back({"marker", 0.1, marker});
     if (clears_double) f.push_back({"sitdouble_Bus", out, 0});
     if (camera_back) f.push_back({"camera", finish, 1});
     return f;
 }
+
+// The same changes with a pause of `length` seconds at `at`: later ones come that much later.
+std::vector<Flip> delayed(std::vector<Flip> flips, double at, double length) {
+    for (auto& f : flips)
+        if (f.at > at) f.at += length;
+    return flips;
+}
+std::vector<Flip> operator+(std::vector<Flip> a, const std::vector<Flip>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The completion sequence from its start: controls gone at 11 s, loading from 12 s to 14 s.
+const std::vector<Flip> kCompletion{{"uiHide", 11, 0},
+                                    {"loading", 12, 1},
+                                    {"loading", 14, 0},
+                                    {"engine_running", 14, 0},
+                                    {"compenel", 14, 1}};
 
 std::vector<ScriptCase> cases() {
     using P = std::vector<std::pair<std::string, int>>;
@@ -339,6 +366,56 @@ std::vector<ScriptCase> cases() {
           {"door", 7.3, 2}},
          {{"doorSound", 7.3}}},
 
+        // The completion sequence, and pauses during it and during a script.
+        {"Complete", 3, first_frame, press("Complete"), kCompletion},
+        {"Complete_paused_while_driving_on",
+         3,
+         then(first_frame, press("engine")),
+         press("Complete"),
+         delayed(kCompletion, 5, 2.5) + std::vector<Flip>{{"uiHide", 5, 0},
+                                                          {"Pannels1", 5.05, 1},
+                                                          {"uiHide", 7.5, 1},
+                                                          {"Pannels1", 7.5, 0},
+                                                          {"Pannels0", 7.5, 0}},
+         {},
+         0,
+         0,
+         5,
+         2.5},
+        {"Complete_paused_while_loading",
+         3,
+         first_frame,
+         press("Complete"),
+         std::vector<Flip>{{"uiHide", 11, 0},
+                           {"loading", 12, 1},
+                           {"Pannels1", 13.05, 1},
+                           {"uiHide", 14, 1},
+                           {"Pannels1", 14, 0},
+                           {"Pannels0", 14, 0},
+                           {"loading", 15, 0},
+                           {"engine_running", 15, 0},
+                           {"compenel", 15, 1}},
+         {},
+         0,
+         0,
+         13,
+         1},
+        {"Pick_L4_paused",
+         3,
+         first_frame,
+         press("Pick_L4"),
+         delayed(boarding(5, 1.2, 13, 12, {"sit_Bus"}, P{{obj(8), 1}}, false), 0.5, 2) +
+             std::vector<Flip>{{"uiHide", 0.5, 0},
+                               {"Pannels1", 0.55, 1},
+                               {"uiHide", 2.5, 1},
+                               {"Pannels1", 2.5, 0},
+                               {"Pannels0", 2.5, 0}},
+         {},
+         0,
+         0,
+         0.5,
+         2},
+
         // Missing references end a script at the step that needs them.
         {"Pick_L4_without_its_marker",
          3,
@@ -389,6 +466,10 @@ std::vector<ScriptCase> cases() {
 
 class Scripts : public ::testing::TestWithParam<ScriptCase> {};
 
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Run twice: once with every object the case does not name active, once with all inactive, so
 // that a stray change is seen whichever way it goes.
 TEST_P(Scripts, ChangeTheSceneOnTimeAndNothingElse) {
@@ -405,7 +486,18 @@ TEST_P(Scripts, ChangeTheSceneOnTimeAndNothingElse) {
         test::Timeline watch(s);
         watch.prime(c.flips, others);
         std::size_t aborted_before = s.world.trace().of_kind("aborted").size();
-        watch.run([&] { c.start(s); }, c.run_for > 0 ? c.run_for : last + 1);
+        bool paused = false, resumed = false;
+        auto pause_button = [&](double t) {
+            if (c.pause_at < 0 || resumed || t < c.pause_at - 1e-9) return;
+            if (!paused) {
+                s.press("pause");
+                paused = true;
+            } else if (t >= c.pause_at + c.pause_for - 1e-9) {
+                s.press("resume");
+                resumed = true;
+            }
+        };
+        watch.run([&] { c.start(s); }, c.run_for > 0 ? c.run_for : last + 1, pause_button);
 
         double frame = engine::to_seconds(s.world.frame_time());
         test::Timeline::expect_same(c.flips, watch.flips(), frame);

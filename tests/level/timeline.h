@@ -29,7 +29,9 @@ public:
     // Puts each probe the flips name into the opposite of its first expected value, so that
     // the first change is seen whatever the scene started with, and every other prop into
     // `others`, so that a stray change to one of them is seen too.
-    void prime(const std::vector<Flip>& expected, bool others) {
+    void prime(std::vector<Flip> expected, bool others) {
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Flip& a, const Flip& b) { return a.at < b.at; });
         std::vector<std::string> done;
         for (auto& f : expected) {
             if (std::find(done.begin(), done.end(), f.probe) != done.end()) continue;
@@ -42,7 +44,10 @@ public:
     }
 
     // Samples, runs `start`, then runs frames for `seconds`, recording what changes.
-    void run(const std::function<void()>& start, double seconds) {
+    // `between` runs before each frame with the time reached.
+    void run(
+        const std::function<void()>& start, double seconds,
+        const std::function<void(double)>& between = [](double) {}) {
         auto before = sample();
         trace_from_ = s_.world.trace().size();
         start();
@@ -50,6 +55,7 @@ public:
         record(before);
         while (s_.world.clock().real_time() - t0_ < seconds - 1e-9) {
             auto last = sample();
+            between(s_.world.clock().real_time() - t0_);
             s_.world.frame();
             record(last);
         }
@@ -120,6 +126,7 @@ private:
         m["waypoint"] = waypoint().enabled();
         m["bus_engine"] = engine_sound().enabled();
         m["marker"] = s_.bus_marker();
+        m["engine_running"] = s_.bus->get_component<engine::BusController>()->engine_running;
         return m;
     }
 
@@ -130,6 +137,10 @@ private:
         if (probe == "waypoint") return waypoint().set_enabled(off);
         if (probe == "bus_engine") return engine_sound().set_enabled(off);
         if (probe == "marker") return s_.bus->set_position({1000, 0, 0});
+        if (probe == "engine_running") {
+            s_.bus->get_component<engine::BusController>()->engine_running = off;
+            return;
+        }
         if (probe == "door" || probe == "doorR") {
             auto& door = probe == "door" ? s_.bus_door() : s_.other_door();
             door.declare("door", engine::Animator::Kind::Int);
