@@ -1,0 +1,303 @@
+// The pick-up and drop-off scripts of the levels. Most stops share one of three shapes, each
+// written once below and driven by its table row; the few staged stops of their own follow.
+#include "game/controls/music_cntrl.h"
+#include "game/level/game_manager.h"
+
+namespace game {
+
+using GM = GameManager;
+
+namespace {
+constexpr int kNoMarker = -1; // the bus stays where its stop zone halted it
+} // namespace
+
+// Shape A: boarding that ends with riders seated in the bus.
+struct Boarding {
+    int marker;
+    double settle; // after placing the bus, before the door opens
+    Target boarding, waiting;
+    std::array<Target, 2> seated;
+    std::array<Switch, 2> next_stage;
+    bool rig; // switches the camera rig rather than the camera component
+};
+
+// Shape B: a second pick-up, with the door sound as the door moves.
+struct SecondPickup {
+    int marker;
+    Target boarding, waiting;
+    double stay;
+    bool other_driver; // the other driver speaks as the group boards
+};
+
+// Shape C: the drop-off that ends the level.
+struct DropOff {
+    int marker;
+    Target leaving;
+    bool clears_second_group;
+    bool camera_back;
+};
+
+namespace {
+
+using namespace targets;
+constexpr Target kNone{};
+constexpr std::array<Target, 2> kSeated{the(&GM::sit_Bus), kNone};
+constexpr std::array<Switch, 2> show(Target t) {
+    return {Switch{t, true}, Switch{}};
+}
+
+constexpr Boarding kPickL3{2, 1.0, rider(3), rider(4), kSeated, show(obj(6)), true};
+constexpr Boarding kPickL4{5, 1.2, rider(13), rider(12), kSeated, show(obj(8)), false};
+constexpr Boarding kPickL6{8, 1.2, rider(17), rider(16), kSeated, show(obj(9)), false};
+constexpr Boarding kPickL6Second{9, 1.2, rider(19), rider(18), {}, {}, false};
+constexpr Boarding kPickL8{
+    9, 1.2, rider(19), rider(18), {the(&GM::sitdouble_Bus), the(&GM::sit_Bus)}, show(obj(14)), false};
+constexpr Boarding kPickL9{kNoMarker, 1.2, kNone, kNone, kSeated, show(obj(18)), false};
+constexpr Boarding kPickL10{
+    14, 1.2, rider(28), rider(27), kSeated, {Switch{obj(20), true}, Switch{obj(21), false}}, false};
+
+constexpr SecondPickup kPickL3Second{3, rider(6), rider(5), 5.0, false};
+constexpr SecondPickup kPickL4Second{6, rider(15), rider(14), 5.0, false};
+constexpr SecondPickup kPickL5Second{7, rider(8), rider(7), 8.0, true};
+constexpr SecondPickup kDuckL8{9, rider(19), rider(18), 8.0, false};
+constexpr SecondPickup kPickL9Second{12, rider(25), rider(24), 5.0, false};
+constexpr SecondPickup kPickL10Second{15, rider(29), rider(30), 5.0, false};
+
+constexpr DropOff kDropL2{1, rider(2), false, false};
+constexpr DropOff kDropL3{4, the(&GM::drop_passenge), false, false};
+constexpr DropOff kDropL4{7, the(&GM::drop_passenge), true, false};
+constexpr DropOff kDropL7{kNoMarker, the(&GM::drop_passenge), true, false};
+constexpr DropOff kDropL8{kNoMarker, the(&GM::drop_passenge), false, true};
+
+} // namespace
+
+engine::Sequence GameManager::board(const Boarding& row) {
+    cover(true);
+    co_await engine::wait(0.1);
+    if (row.marker != kNoMarker) place_at(row.marker);
+    co_await engine::wait(row.settle);
+    cover(false);
+    flag_door(true);
+    controls(false);
+    row.rig ? rig(false) : driving_camera(false);
+    apply({row.boarding, true});
+    apply({row.waiting, false});
+    co_await engine::wait(5.0);
+    apply({row.boarding, false});
+    for (auto& t : row.seated)
+        apply({t, true});
+    controls(true);
+    row.rig ? rig(true) : driving_camera(true);
+    for (auto& s : row.next_stage)
+        apply(s);
+    flag_door(false);
+}
+
+engine::Sequence GameManager::board_second(const SecondPickup& row) {
+    number_door(true);
+    cover(true);
+    co_await engine::wait(0.1);
+    place_at(row.marker);
+    co_await engine::wait(1.2);
+    cover(false);
+    controls(false);
+    driving_camera(false);
+    apply({row.boarding, true});
+    if (row.other_driver) MusicCntrl::instance->OtherDriverSpeaking();
+    apply({row.waiting, false});
+    co_await engine::wait(row.stay);
+    apply({row.boarding, false});
+    controls(true);
+    driving_camera(true);
+    number_door(false);
+}
+
+engine::Sequence GameManager::drop_off(const DropOff& row) {
+    cover(true);
+    if (row.marker == kNoMarker) {
+        co_await engine::wait(1.2);
+    } else {
+        co_await engine::wait(0.1);
+        place_at(row.marker);
+        co_await engine::wait(1.2);
+    }
+    cover(false);
+    flag_door(false);
+    controls(false);
+    driving_camera(false);
+    apply({row.leaving, true});
+    sit_Bus->set_active(false);
+    if (row.clears_second_group) sitdouble_Bus->set_active(false);
+    cover(true); // shown again at once: the riders leave behind it
+    co_await engine::wait(1.0);
+    cover(false);
+    co_await engine::wait(3.0);
+    if (row.camera_back) driving_camera(true);
+    start_sequence("complete");
+}
+
+engine::Sequence GameManager::Pick_L3() {
+    return board(kPickL3);
+}
+engine::Sequence GameManager::Pick_L4() {
+    return board(kPickL4);
+}
+engine::Sequence GameManager::Pick_L6() {
+    return board(kPickL6);
+}
+engine::Sequence GameManager::Pick_L6_2nd() {
+    return board(kPickL6Second);
+}
+engine::Sequence GameManager::Pick_L8() {
+    return board(kPickL8);
+}
+engine::Sequence GameManager::Pick_L9() {
+    return board(kPickL9);
+}
+engine::Sequence GameManager::Pick_L10() {
+    return board(kPickL10);
+}
+
+engine::Sequence GameManager::Pick_L3_2nd() {
+    return board_second(kPickL3Second);
+}
+engine::Sequence GameManager::Pick_L4_2nd() {
+    return board_second(kPickL4Second);
+}
+engine::Sequence GameManager::Pick_L5_2nd() {
+    return board_second(kPickL5Second);
+}
+engine::Sequence GameManager::Duck_L8() {
+    return board_second(kDuckL8);
+}
+engine::Sequence GameManager::Pick_L9_2nd() {
+    return board_second(kPickL9Second);
+}
+engine::Sequence GameManager::Pick_L10_2nd() {
+    return board_second(kPickL10Second);
+}
+
+engine::Sequence GameManager::Drop_L2() {
+    return drop_off(kDropL2);
+}
+engine::Sequence GameManager::Drop_L3() {
+    return drop_off(kDropL3);
+}
+engine::Sequence GameManager::Drop_L4() {
+    return drop_off(kDropL4);
+}
+engine::Sequence GameManager::Drop_L7() {
+    return drop_off(kDropL7);
+}
+engine::Sequence GameManager::Drop_L8() {
+    return drop_off(kDropL8);
+}
+
+// The level-10 drop-off: the level goes on after it.
+engine::Sequence GameManager::Drop_L10() {
+    cover(true);
+    co_await engine::wait(0.1);
+    place_at(13);
+    co_await engine::wait(1.2);
+    cover(false);
+    flag_door(false);
+    controls(false);
+    driving_camera(false);
+    drop_passengeL10->set_active(true);
+    sitdouble_Bus->set_active(false);
+    co_await engine::wait(4.0);
+    driving_camera(true);
+    controls(true);
+    drop_passengeL10->set_active(false);
+    passenger[26]->set_active(true);
+}
+
+engine::Sequence GameManager::Pick_L7() {
+    obj[11]->set_active(true);
+    co_await engine::wait(3.0);
+    cover(true);
+    obj[11]->set_active(false);
+    controls(false);
+    co_await engine::wait(1.0);
+    cover(false);
+    driving_camera(false);
+    obj[12]->set_active(true);
+    co_await engine::wait(15.0);
+    cover(true);
+    co_await engine::wait(1.0);
+    cover(false);
+    controls(true);
+    driving_camera(true);
+    obj[12]->set_active(false);
+}
+
+// The level openings end as the story scenes do: rig on, engine-start button shown, controls
+// left to that button.
+engine::Sequence GameManager::start_L4() {
+    cover(true);
+    rig(true);
+    controls(false);
+    co_await engine::wait(0.1);
+    obj[3]->set_active(false);
+    sit_Bus->set_active(false);
+    co_await engine::wait(1.0);
+    cover(false);
+    flag_door(true);
+    rig(false);
+    passenger[10]->set_active(true);
+    passenger[11]->set_active(false);
+    co_await engine::wait(5.0);
+    passenger[10]->set_active(false);
+    sit_Bus->set_active(true);
+    engineStart->set_active(true);
+    rig(true);
+    flag_door(false);
+}
+
+engine::Sequence GameManager::start_L10() {
+    cover(true);
+    rig(true);
+    co_await engine::wait(1.2);
+    cover(false);
+    flag_door(false);
+    controls(false);
+    rig(false);
+    sit_Bus->set_active(false);
+    drop_passenge->set_active(true);
+    cover(true);
+    co_await engine::wait(1.0);
+    cover(false);
+    co_await engine::wait(3.0);
+    drop_passenge->set_active(false);
+    rig(true);
+    engineStart->set_active(true);
+    obj[3]->set_active(false);
+    sitdouble_Bus->set_active(true);
+}
+
+engine::Sequence GameManager::Child_L5() {
+    controls(false);
+    driving_camera(false);
+    co_await engine::wait(2.0);
+    skip[2]->set_active(true);
+    co_await engine::wait(8.0);
+    skip[2]->set_active(false);
+    controls(true);
+    driving_camera(true);
+}
+
+void GameManager::Skip_Cutscene_L5() {
+    obj[3]->set_active(false);
+    stop_sequence("Child_L5");
+    driving_camera(true);
+}
+
+void GameManager::Skip_Cutscene_L8() {
+    obj[16]->set_active(false);
+    obj[17]->set_active(false);
+    obj[3]->set_active(false);
+    stop_sequence("Duck_L8");
+    driving_camera(true);
+}
+
+} // namespace game
