@@ -92,39 +92,43 @@ struct SceneryScene {
 };
 
 void BM_SceneryHourOfGameTime(benchmark::State& state) {
+    double seqs_before = 0, seqs_after = 0, timers_before = 0, timers_after = 0, rss_before = 0,
+           rss_after = 0;
+    double trace_events = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<SceneryScene>();
         scene->swipe();
         scene->play(300); // every loop has gone round at least twice
         const Scheduler& sched = scene->world.scheduler();
-        const double seqs_before = static_cast<double>(sched.live_sequences());
-        const double timers_before = static_cast<double>(sched.queued_timers());
-        const double rss_before = static_cast<double>(resident_kb());
+        seqs_before = static_cast<double>(sched.live_sequences());
+        timers_before = static_cast<double>(sched.queued_timers());
+        rss_before = static_cast<double>(resident_kb());
         state.ResumeTiming();
 
         scene->play(3600);
 
         state.PauseTiming();
-        const double seqs_after = static_cast<double>(sched.live_sequences());
-        const double timers_after = static_cast<double>(sched.queued_timers());
-        const double rss_after = static_cast<double>(resident_kb());
-        state.counters["sequences_before"] = seqs_before;
-        state.counters["sequences_after"] = seqs_after;
-        state.counters["timers_before"] = timers_before;
-        state.counters["timers_after"] = timers_after;
-        state.counters["rss_kb_before"] = rss_before;
-        state.counters["rss_kb_after"] = rss_after;
-        state.counters["trace_events"] = static_cast<double>(scene->world.trace().size());
-        // The loops restart themselves, so their counts wobble by the few that are mid-hand-over.
-        if (seqs_after > seqs_before + 2 || timers_after > timers_before + 2)
-            state.SkipWithError("the scheduler grew over an hour of game time");
-        // A page or two of slack for the allocator; a leak of one frame per loop would be megabytes.
-        if (rss_after > rss_before + 64)
-            state.SkipWithError("resident memory grew over an hour of game time");
+        seqs_after = static_cast<double>(sched.live_sequences());
+        timers_after = static_cast<double>(sched.queued_timers());
+        rss_after = static_cast<double>(resident_kb());
+        trace_events = static_cast<double>(scene->world.trace().size());
         scene.reset();
         state.ResumeTiming();
     }
+    state.counters["sequences_before"] = seqs_before;
+    state.counters["sequences_after"] = seqs_after;
+    state.counters["timers_before"] = timers_before;
+    state.counters["timers_after"] = timers_after;
+    state.counters["rss_kb_before"] = rss_before;
+    state.counters["rss_kb_after"] = rss_after;
+    state.counters["trace_events"] = trace_events;
+    // The loops restart themselves, so their counts differ by the few that are mid-ramp.
+    if (seqs_after > seqs_before + 2 || timers_after > timers_before + 2)
+        state.SkipWithError("the scheduler grew over an hour of game time");
+    // A little slack for the allocator; a leaked frame per loop would be megabytes.
+    else if (rss_after > rss_before + 64)
+        state.SkipWithError("resident memory grew over an hour of game time");
 }
 BENCHMARK(BM_SceneryHourOfGameTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
