@@ -1,0 +1,48 @@
+#include "game/scenery/texture_scrollers.h"
+
+#include "scenery_world.h"
+
+using namespace engine;
+
+namespace {
+
+class TextureScrollers : public scenery::SceneryTest {
+protected:
+    Renderer& renderer(Object& o) {
+        auto& r = o.add_component<Renderer>();
+        r.materials.push_back({Material{"water"}, {}});
+        return r;
+    }
+    void run_game_time_to(double seconds) {
+        while (world.clock().time() < seconds)
+            world.frame();
+    }
+};
+
+TEST_F(TextureScrollers, ScrollUVFollowsTheGameTimeSinceStartAndStandsStillWhilePaused) {
+    Object& road = object("Road");
+    Renderer& r = renderer(road);
+    road.add_component<game::ScrollUV>();
+    run_game_time_to(10);
+    EXPECT_EQ(r.texture_offset(0, "_MainTex"), (Vec2{5, 5}));
+    world.clock().set_time_scale(0);
+    world.advance(3);
+    EXPECT_EQ(r.texture_offset(0, "_MainTex"), (Vec2{5, 5}));
+}
+
+TEST_F(TextureScrollers, AnimationtextureCountsEveryFrameAndShowsOnlyWhileItsRendererIsEnabled) {
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        Object& water = object(shown ? "Shown" : "Hidden");
+        Renderer& r = renderer(water);
+        r.set_enabled(shown);
+        auto& anim = water.add_component<game::Animationtexture>();
+        world.advance(10);
+        EXPECT_NEAR(anim.uvOffset.x, -5, 1e-9);
+        EXPECT_EQ(anim.uvOffset.y, 0.0);
+        Vec2 shown_offset = r.texture_offset(0, "_MainTex");
+        EXPECT_EQ(shown_offset, shown ? anim.uvOffset : Vec2{});
+    }
+}
+
+} // namespace
