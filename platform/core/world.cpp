@@ -89,12 +89,7 @@ World::World(WorldOptions options)
 }
 
 World::~World() {
-    if (scene_) {
-        for (auto& [t, s] : systems_)
-            s->scene_unloading(*scene_);
-        scene_->unload();
-        scene_.reset();
-    }
+    unload_current();
     async_scene_.reset();
     systems_.clear();
     if (!temp_data_dir_.empty()) {
@@ -137,9 +132,7 @@ void World::run_starts() {
 void World::load_scene(std::string_view name) {
     int i = build_list_.index_of(name);
     if (i < 0) {
-        load_errors_ = {"no scene named \"" + std::string(name) + "\" in the build list"};
-        log_.error("scene not loaded: " + load_errors_.front());
-        if (trace_.on()) trace_.record("scene_load_failed", Value::object().set("scene", std::string(name)));
+        fail_load(std::string(name), {"no scene named \"" + std::string(name) + "\" in the build list"});
         return;
     }
     load_scene(i);
@@ -147,9 +140,8 @@ void World::load_scene(std::string_view name) {
 
 void World::load_scene(int build_index) {
     if (build_index < 0 || build_index >= static_cast<int>(build_list_.scenes.size())) {
-        load_errors_ = {"no scene with build index " + std::to_string(build_index)};
-        log_.error("scene not loaded: " + load_errors_.front());
-        if (trace_.on()) trace_.record("scene_load_failed", Value::object().set("scene", build_index));
+        fail_load("#" + std::to_string(build_index),
+                  {"no scene with build index " + std::to_string(build_index)});
         return;
     }
     pending_ = LoadRequest{build_index};
@@ -175,8 +167,7 @@ std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
     int i = build_list_.index_of(name);
     if (i < 0) {
         op->failed = op->done = true;
-        load_errors_ = {"no scene named \"" + std::string(name) + "\" in the build list"};
-        log_.error("scene not loaded: " + load_errors_.front());
+        fail_load(std::string(name), {"no scene named \"" + std::string(name) + "\" in the build list"});
         return op;
     }
     async_ = op;
@@ -202,13 +193,32 @@ std::vector<std::string> World::check_scene(int build_index) {
     return errors;
 }
 
-Scene& World::create_scene(std::string name) {
-    if (scene_) {
-        for (auto& [t, sys] : systems_)
-            sys->scene_unloading(*scene_);
-        scene_->unload();
-        scene_.reset();
+void World::unload_current() {
+    if (!scene_) return;
+    for (auto& [t, sys] : systems_)
+        sys->scene_unloading(*scene_);
+    scene_->unload();
+    scene_.reset();
+    pending_starts_.clear();
+}
+
+void World::fail_load(const std::string& scene, std::vector<std::string> errors) {
+    if (errors.empty()) errors.push_back("unknown error");
+    load_errors_ = std::move(errors);
+    log_.error("scene \"" + scene + "\" not loaded: " + load_errors_.front());
+    if (trace_.on()) {
+        Value d = Value::object();
+        d.set("scene", scene);
+        Value es = Value::array();
+        for (auto& e : load_errors_)
+            es.push_back(e);
+        d.set("errors", std::move(es));
+        trace_.record("scene_load_failed", std::move(d));
     }
+}
+
+Scene& World::create_scene(std::string name) {
+    unload_current();
     pending_starts_.clear();
     build_list_.scenes.push_back({name, {}});
     scene_ = std::make_unique<Scene>(*this, std::move(name), static_cast<int>(build_list_.scenes.size() - 1));
@@ -216,12 +226,7 @@ Scene& World::create_scene(std::string name) {
 }
 
 void World::install(std::unique_ptr<Scene> s) {
-    if (scene_) {
-        for (auto& [t, sys] : systems_)
-            sys->scene_unloading(*scene_);
-        scene_->unload();
-        scene_.reset();
-    }
+    unload_current();
     pending_starts_.clear();
     scene_ = std::move(s);
     if (trace_.on()) {
@@ -246,18 +251,7 @@ void World::frame() {
             load_errors_.clear();
             install(std::move(s));
         } else {
-            load_errors_ = errors;
-            log_.error("scene \"" + build_list_.scenes[static_cast<std::size_t>(index)].name +
-                       "\" not loaded: " + (errors.empty() ? std::string("unknown error") : errors.front()));
-            if (trace_.on()) {
-                Value d = Value::object();
-                d.set("scene", build_list_.scenes[static_cast<std::size_t>(index)].name);
-                Value es = Value::array();
-                for (auto& e : errors)
-                    es.push_back(e);
-                d.set("errors", std::move(es));
-                trace_.record("scene_load_failed", std::move(d));
-            }
+            fail_load(build_list_.scenes[static_cast<std::size_t>(index)].name, std::move(errors));
         }
     } else if (async_ && async_frame_ < clock_.frame()) {
         // The load runs in the frames after the request; activation waits until it is allowed.
@@ -265,9 +259,7 @@ void World::frame() {
             std::vector<std::string> errors;
             async_scene_ = build(async_index_, errors);
             if (!async_scene_) {
-                load_errors_ = errors;
-                log_.error("scene \"" + async_->scene + "\" not loaded: " +
-                           (errors.empty() ? std::string("unknown error") : errors.front()));
+                fail_load(async_->scene, std::move(errors));
                 async_->failed = async_->done = true;
                 async_.reset();
             }

@@ -156,6 +156,9 @@ private:
 
     std::unique_ptr<Scene> build(int index, std::vector<std::string>& errors);
     void install(std::unique_ptr<Scene> s);
+    void unload_current();
+    // Keeps the current scene, and says why the other one did not load.
+    void fail_load(const std::string& scene, std::vector<std::string> errors);
     void run_starts();
     void start_services();
 

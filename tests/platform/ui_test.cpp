@@ -59,6 +59,10 @@ TEST_F(Ui, ButtonPressesOnlyWhenActiveInHierarchyAndInteractable) {
     panel.set_active(false);
     EXPECT_FALSE(b.press());
     EXPECT_EQ(target->calls, (std::vector<std::string>{"take 3", "name x"}));
+    auto presses = world.trace().of_kind("press");
+    ASSERT_EQ(presses.size(), 1u);
+    ASSERT_NE(presses[0].data.find("button"), nullptr);
+    EXPECT_EQ(presses[0].data.find("button")->as_string(), "/Panel/B");
 }
 
 TEST_F(Ui, AMissingReferenceEndsOnlyItsOwnCallAtEveryBoundary) {
