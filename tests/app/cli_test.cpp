@@ -1,34 +1,18 @@
 // The busgame executable as a user runs it.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/wait.h>
+
+#include "tests/platform/harness.h"
 
 namespace {
 
-struct Run {
-    int code;
-    std::string out;
-};
+using test::Run;
 
 Run run(const std::string& args, const std::string& input = "") {
-    auto dir = std::filesystem::temp_directory_path() / ("busgame-cli-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto in = dir / "stdin.txt";
-    std::ofstream(in) << input;
-    std::string cmd = std::string(BUSGAME_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
-                      " < " + in.string() + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p))
-        out.append(buf.data(), n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return test::run_busgame(args, input);
 }
 
 // The "real_time" of the trace event that starts at `at`, to one decimal.

@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers for engine tests: a quiet headless world and a scene built in code.
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/world.h"
@@ -30,6 +33,28 @@ inline int count(const engine::Trace& t, const std::string& kind) {
     for (auto& e : t.events())
         if (e.kind == kind) ++n;
     return n;
+}
+
+// The busgame executable run as a user runs it, with its own data folder: its exit code and stdout.
+struct Run {
+    int code;
+    std::string out;
+};
+
+inline Run run_busgame(const std::string& args, const std::string& input = "") {
+    auto dir = std::filesystem::temp_directory_path() / ("busgame-cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto in = dir / "stdin.txt";
+    std::ofstream(in) << input;
+    std::string cmd = std::string(BUSGAME_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
+                      " < " + in.string() + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p))
+        out.append(buf.data(), n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 } // namespace test
