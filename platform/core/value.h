@@ -52,7 +52,11 @@ public:
     const std::vector<std::string>& keys() const { return keys_; }
     const Value* find(std::string_view key) const;
     Value& operator[](std::string_view key);
-    Value& set(std::string_view key, Value v) { return (*this)[key] = std::move(v); }
+    // Returns the object itself, so that members chain: Value::object().set("a", 1).set("b", 2).
+    Value& set(std::string_view key, Value v) {
+        (*this)[key] = std::move(v);
+        return *this;
+    }
 
     bool operator==(const Value& o) const;
 

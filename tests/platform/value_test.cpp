@@ -17,3 +17,8 @@ TEST(Value, SyntaxErrorNamesLineAndColumn) {
         EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
     }
 }
+
+TEST(Value, SetChainsOnTheObject) {
+    Value v = Value::object().set("a", 1).set("b", "x");
+    EXPECT_EQ(engine::to_json(v), R"({"a":1,"b":"x"})");
+}
