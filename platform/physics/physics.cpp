@@ -73,6 +73,38 @@ std::unique_ptr<btBoxShape> box_shape(Vec3 size, Vec3 scale) {
     return std::make_unique<btBoxShape>(btVector3(half(s.x), half(s.y), half(s.z)));
 }
 
+// Whether two oriented boxes overlap, by the separating axis test; touching faces do not count.
+bool boxes_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+    const btMatrix3x3& A = ta.getBasis();
+    const btMatrix3x3& B = tb.getBasis();
+    btVector3 d = tb.getOrigin() - ta.getOrigin();
+    btScalar R[3][3], AbsR[3][3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = d.dot(A.getColumn(i));
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = A.getColumn(i).dot(B.getColumn(j));
+            AbsR[i][j] = std::abs(R[i][j]) + btScalar(1e-6); // parallel edges make a null cross axis
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(t[i]) >= ha[i] + hb[0] * AbsR[i][0] + hb[1] * AbsR[i][1] + hb[2] * AbsR[i][2])
+            return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >=
+            ha[0] * AbsR[0][j] + ha[1] * AbsR[1][j] + ha[2] * AbsR[2][j] + hb[j])
+            return false;
+    for (int i = 0; i < 3; ++i) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            btScalar ra = ha[i1] * AbsR[i2][j] + ha[i2] * AbsR[i1][j];
+            btScalar rb = hb[j1] * AbsR[i][j2] + hb[j2] * AbsR[i][j1];
+            if (std::abs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) >= ra + rb) return false;
+        }
+    }
+    return true;
+}
+
 // The rigid body object that a collider on `o` reports to besides its own: the nearest object
 // at or above `o` with a rigid body, when that body is live.
 Object* body_object(Object& o) {
@@ -97,34 +129,32 @@ void pose_below(const Object& o, const Object& root, Vec3& pos, Quat& rot) {
     rot = (pr * o.local_rotation()).normalized();
 }
 
-// Wheel rays hit solid colliders only, never the vehicle itself. The vehicle's friction needs a
-// rigid body under each wheel: static ground stands in as Bullet's fixed body.
-class WheelRaycaster : public btVehicleRaycaster {
-public:
-    WheelRaycaster(btDynamicsWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Closest : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            Closest(const btVector3& f, const btVector3& t, const btCollisionObject* s)
-                : ClosestRayResultCallback(f, t), self(s) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                return proxy->m_clientObject != self &&
-                       (proxy->m_collisionFilterGroup & (kDynamic | kKinematic | kStatic)) != 0;
-            }
-        } ray(from, to, &self_);
-        world_.rayTest(from, to, ray);
-        if (!ray.hasHit()) return nullptr;
-        result.m_hitPointInWorld = ray.m_hitPointWorld;
-        result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
-        result.m_distFraction = ray.m_closestHitFraction;
-        const btRigidBody* body = btRigidBody::upcast(ray.m_collisionObject);
-        return const_cast<btRigidBody*>(body ? body : &btTypedConstraint::getFixedBody());
+// Where a segment from `from` to `to` first enters a box: the fraction along it and the face's
+// normal. A segment that starts inside the box does not hit it.
+bool ray_box(const btVector3& from, const btVector3& to, const btTransform& box, const btVector3& half,
+             btScalar& fraction, btVector3& normal) {
+    btVector3 p = box.invXform(from), d = box.invXform(to) - p;
+    btScalar enter = 0, leave = 1, side = 0;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-9)) {
+            if (std::abs(p[i]) > half[i]) return false;
+            continue;
+        }
+        btScalar a = (-half[i] - p[i]) / d[i], b = (half[i] - p[i]) / d[i];
+        if (std::min(a, b) > enter) {
+            enter = std::min(a, b);
+            axis = i;
+            side = d[i] > 0 ? -1 : 1;
+        }
+        leave = std::min(leave, std::max(a, b));
+        if (enter > leave) return false;
     }
-
-private:
-    btDynamicsWorld& world_;
-    const btCollisionObject& self_;
-};
+    if (axis < 0) return false;
+    fraction = enter;
+    normal = box.getBasis().getColumn(axis) * side;
+    return true;
+}
 
 } // namespace
 
@@ -140,6 +170,7 @@ struct ColliderState {
     std::unique_ptr<btCollisionObject> object;
     // What the shape and the pose were made from (the pose relative to the body for parts).
     bool trigger = false;
+    bool awake = false; // moved by game code in the last step
     Vec3 center, size, scale, position;
     Quat rotation;
 
@@ -163,13 +194,14 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> shape;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderState*> parts; // the compound's children, in order
+    bool compound = true;              // false: the body's shape is its one part's box
     bool rebuild = true;               // parts changed: the shape is made again before the next step
     bool placed = false;               // in the Bullet world
     bool kinematic = false;            // as placed
     double mass = 0;                   // as placed
     Vec3 position;                     // the object's pose as the physics last saw it
     Quat rotation;
-    std::unique_ptr<WheelRaycaster> raycaster;
+    std::unique_ptr<btVehicleRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     bool vehicle_stale = false; // the setup changed
 };
@@ -196,6 +228,26 @@ struct PhysicsWorld::Impl {
         Impl& impl_;
     };
 
+    // Pairs with a trigger need only know whether they overlap: an exact box test instead of
+    // Bullet's contact points, which also keeps them out of the solver.
+    class Dispatcher : public btCollisionDispatcher {
+    public:
+        Dispatcher(Impl& impl) : btCollisionDispatcher(&impl.config), impl_(impl) { setNearCallback(&near); }
+
+    private:
+        static void near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+            auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (a->hasContactResponse() && b->hasContactResponse()) return defaultNearCallback(pair, d, info);
+            // The broadphase pairs on padded bounds; the true bounds rule most pairs out.
+            if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
+                                      pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax))
+                return;
+            static_cast<Dispatcher&>(d).impl_.trigger_pair(*a, *b);
+        }
+        Impl& impl_;
+    };
+
     struct Pair {
         std::uint64_t key;
         Collider* a; // the lower serial
@@ -206,14 +258,15 @@ struct PhysicsWorld::Impl {
 
     World& world;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{*this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     Dynamics dynamics{*this};
     std::vector<BodyState*> bodies;
     std::vector<ColliderState*> own; // colliders with a Bullet object of their own
     std::size_t colliders = 0;
-    std::vector<Pair> touching; // sorted by key
+    std::vector<Pair> touching;      // sorted by key
+    std::vector<Pair> trigger_pairs; // overlapping in this step
     std::unordered_set<std::uint64_t> ignored;
     std::uint32_t next_serial = 1;
 
@@ -221,6 +274,8 @@ struct PhysicsWorld::Impl {
         dynamics.setGravity(btVector3(0, btScalar(-kGravity), 0));
         // Static colliders are kept asleep; their bounds are updated when they are moved.
         dynamics.setForceUpdateAllAabbs(false);
+        // Fatter leaves along the motion: a vehicle moved every step is not reinserted every step.
+        broadphase.m_prediction = 1;
     }
 
     std::uint32_t serial(Collider& c) {
@@ -231,6 +286,7 @@ struct PhysicsWorld::Impl {
     static Collider* collider_of(const btCollisionObject* o, int child) {
         if (o->getUserIndex() == kBodyTag) {
             auto* b = static_cast<BodyState*>(o->getUserPointer());
+            if (!b->compound) return b->parts.size() == 1 ? b->parts[0]->collider : nullptr;
             return child >= 0 && static_cast<std::size_t>(child) < b->parts.size()
                        ? b->parts[static_cast<std::size_t>(child)]->collider
                        : nullptr;
@@ -260,6 +316,93 @@ struct PhysicsWorld::Impl {
         });
     }
 
+    // Each box of a Bullet object, with its collider and its place in the world.
+    template <class F>
+    static void for_each_box(const btCollisionObject& o, F&& f) {
+        if (o.getUserIndex() != kBodyTag) {
+            auto* s = static_cast<const ColliderState*>(o.getUserPointer());
+            return f(s->collider, o.getWorldTransform(), s->shape->getHalfExtentsWithMargin());
+        }
+        auto* b = static_cast<const BodyState*>(o.getUserPointer());
+        if (!b->compound) {
+            if (b->parts.size() == 1)
+                f(b->parts[0]->collider, o.getWorldTransform(),
+                  b->parts[0]->shape->getHalfExtentsWithMargin());
+            return;
+        }
+        for (int i = 0; i < b->shape->getNumChildShapes() && i < static_cast<int>(b->parts.size()); ++i)
+            f(b->parts[static_cast<std::size_t>(i)]->collider,
+              o.getWorldTransform() * b->shape->getChildTransform(i),
+              static_cast<const btBoxShape*>(b->shape->getChildShape(i))->getHalfExtentsWithMargin());
+    }
+
+    // A broadphase pair with a trigger in it. While neither side moves, what was is (contacts()
+    // carries such pairs over).
+    void trigger_pair(const btCollisionObject& a, const btCollisionObject& b) {
+        if (!a.isActive() && !b.isActive()) return;
+        for_each_box(a, [&](Collider* ca, const btTransform& ta, const btVector3& ha) {
+            for_each_box(b, [&](Collider* cb, const btTransform& tb, const btVector3& hb) {
+                if (!may_meet(ca, cb) || !boxes_overlap(ta, ha, tb, hb)) return;
+                if (ca->serial_ > cb->serial_) std::swap(ca, cb);
+                trigger_pairs.push_back({pair_key(ca->serial_, cb->serial_), ca, cb, true});
+            });
+        });
+    }
+
+    static bool resting(const Collider& c) { return c.state_ && !c.state_->body && !c.state_->awake; }
+
+    // Wheel rays hit solid boxes only, never the vehicle itself: an exact ray-box test on what the
+    // broadphase finds. The vehicle's friction needs a rigid body under each wheel: static ground
+    // stands in as Bullet's fixed body.
+    class WheelRaycaster : public btVehicleRaycaster {
+    public:
+        WheelRaycaster(btBroadphaseInterface& broadphase, const btCollisionObject& self)
+            : broadphase_(broadphase), self_(self) {}
+        void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+            struct Ray : btBroadphaseRayCallback {
+                const btCollisionObject* self = nullptr;
+                btVector3 from, to, normal;
+                btScalar best = 2;
+                const btCollisionObject* hit = nullptr;
+                bool process(const btBroadphaseProxy* proxy) override {
+                    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                    if (o == self || (proxy->m_collisionFilterGroup & (kDynamic | kKinematic | kStatic)) == 0)
+                        return true;
+                    for_each_box(*o, [&](Collider*, const btTransform& t, const btVector3& h) {
+                        btScalar f;
+                        btVector3 n;
+                        if (ray_box(from, to, t, h, f, n) && f < best) {
+                            best = f;
+                            hit = o;
+                            normal = n;
+                        }
+                    });
+                    return true;
+                }
+            } ray;
+            ray.self = &self_;
+            ray.from = from;
+            ray.to = to;
+            btVector3 dir = (to - from).normalized();
+            for (int i = 0; i < 3; ++i) {
+                ray.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+                ray.m_signs[i] = ray.m_rayDirectionInverse[i] < 0;
+            }
+            ray.m_lambda_max = dir.dot(to - from);
+            broadphase_.rayTest(from, to, ray);
+            if (!ray.hit) return nullptr;
+            result.m_hitPointInWorld = from.lerp(to, ray.best);
+            result.m_hitNormalInWorld = ray.normal;
+            result.m_distFraction = ray.best;
+            const btRigidBody* body = btRigidBody::upcast(ray.hit);
+            return const_cast<btRigidBody*>(body ? body : &btTypedConstraint::getFixedBody());
+        }
+
+    private:
+        btBroadphaseInterface& broadphase_;
+        const btCollisionObject& self_;
+    };
+
     // Pairs ---------------------------------------------------------------------------------
 
     void forget_pairs(std::uint32_t serial) {
@@ -268,10 +411,13 @@ struct PhysicsWorld::Impl {
     }
 
     void contacts() {
-        std::vector<Pair> now;
+        std::vector<Pair> now = std::move(trigger_pairs);
+        trigger_pairs.clear();
+        for (auto& p : touching)
+            if (p.trigger && resting(*p.a) && resting(*p.b)) now.push_back(p);
         for_each_contact([&](btPersistentManifold&, int, Collider* a, Collider* b) {
             if (a->serial_ > b->serial_) std::swap(a, b);
-            now.push_back({pair_key(a->serial_, b->serial_), a, b, a->is_trigger || b->is_trigger});
+            now.push_back({pair_key(a->serial_, b->serial_), a, b, false}); // solid: triggers have no points
         });
         auto by_key = [](const Pair& x, const Pair& y) { return x.key < y.key; };
         std::sort(now.begin(), now.end(), by_key);
@@ -362,7 +508,7 @@ struct PhysicsWorld::Impl {
         return nullptr;
     }
 
-    void add_collider(Collider& c) {
+    void add(Collider& c) {
         if (c.state_) return;
         serial(c);
         auto* s = new ColliderState;
@@ -372,7 +518,7 @@ struct PhysicsWorld::Impl {
         home(*s);
     }
 
-    void remove_collider(Collider& c) {
+    void remove(Collider& c) {
         ColliderState* s = c.state_;
         if (!s) return;
         forget_pairs(c.serial_);
@@ -407,9 +553,8 @@ struct PhysicsWorld::Impl {
         b.parts.erase(b.parts.begin() + static_cast<std::ptrdiff_t>(s.slot));
         for (std::size_t i = s.slot; i < b.parts.size(); ++i)
             b.parts[i]->slot = i;
-        // Until the shape is made again it must not point at the leaving part's box.
-        while (b.shape && b.shape->getNumChildShapes() > 0)
-            b.shape->removeChildShapeByIndex(b.shape->getNumChildShapes() - 1);
+        // Out of the Bullet world until its shape is made again: nothing may touch the leaving box.
+        unplace(b);
         b.rebuild = true;
         s.body = nullptr;
         s.shape.reset();
@@ -432,6 +577,7 @@ struct PhysicsWorld::Impl {
         dynamics.addCollisionObject(s.object.get(), group, mask_of(group));
         // Asleep until game code moves it: two resting colliders without a body never meet.
         s.object->forceActivationState(ISLAND_SLEEPING);
+        s.awake = false;
         s.slot = own.size();
         own.push_back(&s);
     }
@@ -451,7 +597,7 @@ struct PhysicsWorld::Impl {
 
     // Bodies ------------------------------------------------------------------------------
 
-    void add_body(RigidBody& rb) {
+    void add(RigidBody& rb) {
         if (rb.state_) return;
         auto* b = new BodyState;
         b->rb = &rb;
@@ -467,7 +613,9 @@ struct PhysicsWorld::Impl {
         b->body = std::make_unique<btRigidBody>(info);
         b->body->setUserPointer(b);
         b->body->setUserIndex(kBodyTag);
-        b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        // Gravity is set per body; the implicit gyroscopic term costs more than a bus needs.
+        b->body->setFlags((b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY) &
+                          ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         if (!rb.kinematic_) b->body->setLinearVelocity(to_bt(rb.velocity_));
         // The solid colliders below it that no nearer body claims join it.
         std::function<void(Object&)> adopt = [&](Object& x) {
@@ -484,7 +632,7 @@ struct PhysicsWorld::Impl {
         adopt(o);
     }
 
-    void remove_body(RigidBody& rb) {
+    void remove(RigidBody& rb) {
         BodyState* b = rb.state_;
         if (!b) return;
         unplace(*b);
@@ -509,7 +657,7 @@ struct PhysicsWorld::Impl {
 
     void rebuild_shape(BodyState& b) {
         Object& root = b.rb->object();
-        auto shape = std::make_unique<btCompoundShape>(false);
+        b.shape = std::make_unique<btCompoundShape>(false);
         for (auto* p : b.parts) {
             Vec3 pos;
             Quat rot;
@@ -517,10 +665,14 @@ struct PhysicsWorld::Impl {
             Vec3 scale = lossy_scale(p->collider->object());
             p->remember(scale, pos, rot);
             p->shape = box_shape(p->size, scale);
-            shape->addChildShape(to_bt(pos + rot * (scale * p->center), rot), p->shape.get());
+            b.shape->addChildShape(to_bt(pos + rot * (scale * p->center), rot), p->shape.get());
         }
-        b.body->setCollisionShape(shape.get());
-        b.shape = std::move(shape);
+        // A lone box centred on the body needs no compound around it, which saves a good part of
+        // each of its contacts.
+        b.compound = !(b.parts.size() == 1 && &b.parts[0]->collider->object() == &root &&
+                       b.parts[0]->center == Vec3{});
+        b.body->setCollisionShape(b.compound ? static_cast<btCollisionShape*>(b.shape.get())
+                                             : b.parts[0]->shape.get());
         b.rebuild = false;
     }
 
@@ -543,7 +695,6 @@ struct PhysicsWorld::Impl {
         b.body->updateInertiaTensor();
         int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         b.body->setCollisionFlags(flags | (b.kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0));
-        if (b.kinematic) stop(*b.body);
         int group = b.kinematic ? kKinematic : kDynamic;
         dynamics.addRigidBody(b.body.get(), group, mask_of(group));
         b.body->forceActivationState(DISABLE_DEACTIVATION);
@@ -557,7 +708,7 @@ struct PhysicsWorld::Impl {
 
     void make_vehicle(BodyState& b) {
         const VehicleSetup& v = *b.rb->vehicle_;
-        b.raycaster = std::make_unique<WheelRaycaster>(dynamics, *b.body);
+        b.raycaster = std::make_unique<WheelRaycaster>(broadphase, *b.body);
         btRaycastVehicle::btVehicleTuning tuning;
         double critical = 2 * std::sqrt(std::max(v.stiffness, 0.0));
         tuning.m_suspensionStiffness = btScalar(v.stiffness);
@@ -604,18 +755,23 @@ struct PhysicsWorld::Impl {
             Vec3 p = o.position();
             Quat q = o.rotation();
             if (p == s->position && q == s->rotation) {
-                if (s->object->isActive()) s->object->forceActivationState(ISLAND_SLEEPING);
+                if (s->awake) s->object->forceActivationState(ISLAND_SLEEPING);
+                s->awake = false;
                 continue;
             }
             s->position = p;
             s->rotation = q;
+            s->awake = true;
             s->object->setWorldTransform(own_pose(*s));
-            s->object->forceActivationState(ACTIVE_TAG);
-            dynamics.updateSingleAabb(s->object.get());
+            s->object->forceActivationState(ACTIVE_TAG); // Bullet brings its bounds up to date
         }
         for (auto* s : rehome) {
             unhome(*s);
             home(*s);
+            if (!s->body) { // a new shape: it meets again what it touches
+                s->awake = true;
+                s->object->forceActivationState(ACTIVE_TAG);
+            }
         }
     }
 
@@ -758,12 +914,17 @@ bool RigidBody::wheel_on_ground(std::size_t i) const {
     return state_->vehicle->getWheelInfo(static_cast<int>(i)).m_raycastInfo.m_isInContact;
 }
 
-void RigidBody::on_live_changed(bool live) {
-    auto& impl = *world().system<PhysicsWorld>().impl_;
+template <class C>
+void PhysicsWorld::live_changed(C& c, bool live) {
+    Impl& impl = *c.world().template system<PhysicsWorld>().impl_;
     if (live)
-        impl.add_body(*this);
+        impl.add(c);
     else
-        impl.remove_body(*this);
+        impl.remove(c);
+}
+
+void RigidBody::on_live_changed(bool live) {
+    PhysicsWorld::live_changed(*this, live);
 }
 
 void RigidBody::describe(Schema<RigidBody>& s) {
@@ -809,11 +970,7 @@ Collider::Collider(const Collider& o)
 Collider::~Collider() = default;
 
 void Collider::on_live_changed(bool live) {
-    auto& impl = *world().system<PhysicsWorld>().impl_;
-    if (live)
-        impl.add_collider(*this);
-    else
-        impl.remove_collider(*this);
+    PhysicsWorld::live_changed(*this, live);
 }
 
 void Collider::on_destroyed() {

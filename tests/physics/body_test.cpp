@@ -23,50 +23,32 @@ TEST(Drag, EachStepScalesVelocityByOneOverOnePlusStepTimesDrag) {
     }
 }
 
-// A bus coasting at 10 m/s on its wheels, with each halting drag of the game.
-TEST(Drag, HaltingDragsStopACoastingBusInTheirOrder) {
-    auto seconds_to_stop = [](double drag) {
-        World w{options()};
-        Scene& s = w.create_scene("t");
-        road(s);
-        Bus bus = make_bus(s);
-        w.frames(60);
-        bus.body->set_velocity({0, 0, 10});
-        bus.body->set_drag(drag);
-        int frames = 0;
-        while (bus.controller->speed() > 0.1 && frames < 600) {
-            w.frame();
-            ++frames;
-        }
-        return frames / 60.0;
-    };
+// Seconds until a bus coasting at 10 m/s on its wheels with this drag is slower than `below`
+// (10 at the most).
+double seconds_to_slow(double drag, double below) {
+    BusOnRoad r;
+    r.bus.body->set_velocity({0, 0, 10});
+    r.bus.body->set_drag(drag);
+    int frames = 0;
+    for (; r.bus.controller->speed() >= below && frames < 600; ++frames)
+        r.world.frame();
+    return frames / 60.0;
+}
+
+TEST(Drag, HaltingDragsStopACoastingBusInTheirOrderAndTheReleaseBarelySlowsIt) {
     double previous = 0;
     for (double drag : {15.0, 10.0, 8.0, 7.0, 5.0}) {
-        double t = seconds_to_stop(drag);
-        EXPECT_GT(t, previous) << "drag " << drag << " stops no later than a stronger one";
+        double t = seconds_to_slow(drag, 0.1);
+        EXPECT_GT(t, previous) << "drag " << drag << " stops later than a stronger one";
         EXPECT_LT(t, 2) << "drag " << drag;
         previous = t;
     }
-}
-
-TEST(Drag, ReleaseDragBarelySlowsTheBus) {
-    World w{options()};
-    Scene& s = w.create_scene("t");
-    road(s);
-    Bus bus = make_bus(s);
-    w.frames(60);
-    bus.body->set_velocity({0, 0, 10});
-    bus.body->set_drag(0.01);
-    w.frames(300);
-    EXPECT_GT(bus.controller->speed(), 9.3);
+    EXPECT_GT(seconds_to_slow(0.01, 9.3), 5);
 }
 
 TEST(Kinematic, FrozenBusIgnoresThrottleForceAndGravityUntilReleased) {
-    World w{options()};
-    Scene& s = w.create_scene("t");
-    road(s);
-    Bus bus = make_bus(s);
-    w.frames(60);
+    BusOnRoad r;
+    Bus& bus = r.bus;
     bus.body->set_velocity({0, 0, 5});
     bus.body->set_kinematic(true);
     Vec3 p = bus.object->position();
@@ -74,13 +56,13 @@ TEST(Kinematic, FrozenBusIgnoresThrottleForceAndGravityUntilReleased) {
     bus.throttle->value = 1;
     for (int i = 0; i < 120; ++i) {
         bus.body->add_force({0, 1e6, 1e6});
-        w.frame();
+        r.world.frame();
     }
     EXPECT_EQ(bus.object->position(), p);
     EXPECT_EQ(bus.object->rotation(), q);
     EXPECT_EQ(bus.body->velocity(), (Vec3{}));
     bus.body->set_kinematic(false);
-    w.frames(120);
+    r.world.frames(120);
     EXPECT_GT(bus.object->position().z, p.z + 2) << "drives off once released";
 }
 

@@ -1,12 +1,16 @@
 #pragma once
-// Small scenes for the physics and vehicle tests: a road, a bus with its driving controls,
-// boxes and zones, and a behaviour that writes down every contact hook it gets.
+// Small scenes for the physics and vehicle tests and benchmarks: a road, a bus with its driving
+// controls, boxes and zones, and a behaviour that writes down every contact hook it gets.
 #include <string>
 #include <vector>
 
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle.h"
+
+#ifndef BUSGAME_FIXTURES
+#define BUSGAME_FIXTURES BUSGAME_SOURCE_DIR "/tests/fixtures"
+#endif
 
 namespace phys {
 
@@ -118,5 +122,14 @@ inline Bus make_bus(Scene& s, Vec3 at = {0, 0.2, 0}) {
     b.joystick = &control(s, ui, "Joystick", R::Joystick, {3});
     return b;
 }
+
+// A world with the road and the bus, settled on its wheels.
+struct BusOnRoad {
+    World world{options()};
+    Scene& scene = world.create_scene("t");
+    Object& ground = road(scene);
+    Bus bus = make_bus(scene);
+    BusOnRoad() { world.frames(60); }
+};
 
 } // namespace phys

@@ -8,17 +8,9 @@ using namespace phys;
 
 namespace {
 
-struct Driving : ::testing::Test {
-    World world{options()};
-    Scene& scene = world.create_scene("t");
-    Object& ground = road(scene);
-    Bus bus = make_bus(scene);
+struct Driving : ::testing::Test, BusOnRoad {
     Input& input = world.system<Input>();
     VehicleKit& kit = world.system<VehicleKit>();
-    void SetUp() override {
-        contact_log().clear();
-        world.frames(60); // settle on the wheels
-    }
     Vec3 at() const { return bus.object->position(); }
 };
 
@@ -38,15 +30,12 @@ TEST_F(Driving, ThrottleDrivesForwardAndSteeringTurnsToItsSide) {
         int side; // sign of x after the drive
     };
     for (Case c : {Case{0, 0}, Case{1, 1}, Case{-1, -1}}) {
-        World w{options()};
-        Scene& s = w.create_scene("t");
-        road(s);
-        Bus b = make_bus(s);
-        w.frames(60);
+        BusOnRoad r;
+        Bus& b = r.bus;
         b.throttle->value = 1;
         b.wheel->value = c.steer;
-        ASSERT_TRUE(w.system<VehicleKit>().set_control_scheme(2));
-        w.frames(180);
+        ASSERT_TRUE(r.world.system<VehicleKit>().set_control_scheme(2));
+        r.world.frames(180);
         Vec3 p = b.object->position();
         EXPECT_GT(p.z, 5) << c.steer;
         EXPECT_GT(b.controller->speed(), 3) << c.steer;
@@ -153,18 +142,16 @@ TEST_F(Driving, KeyboardAndPointerFeedTheSameControls) {
 // A route with a bend, driven in every scheme through whichever controls the scheme has.
 TEST_F(Driving, AutopilotDrivesThePathThroughTheControlsOfAnyScheme) {
     for (int scheme : {0, 1, 2, 3}) {
-        World w{options()};
-        Scene& s = w.create_scene("t");
-        road(s);
-        Bus b = make_bus(s);
-        Object& path = s.create_object("Path");
-        s.create_object("P0", &path).set_position({0, 0, 30});
-        s.create_object("P1", &path).set_position({10, 0, 60});
+        BusOnRoad r;
+        Bus& b = r.bus;
+        Object& path = r.scene.create_object("Path");
+        r.scene.create_object("P0", &path).set_position({0, 0, 30});
+        r.scene.create_object("P1", &path).set_position({10, 0, 60});
         auto& pilot = b.object->add_component<Autopilot>();
         pilot.path = Ref<Object>(path);
-        w.system<VehicleKit>().set_control_scheme(scheme);
+        r.world.system<VehicleKit>().set_control_scheme(scheme);
         for (int i = 0; i < 1800 && !(pilot.finished() && std::abs(b.controller->speed()) < 0.05); ++i)
-            w.frame();
+            r.world.frame();
         Vec3 p = b.object->position();
         EXPECT_TRUE(pilot.finished()) << "scheme " << scheme;
         EXPECT_LT(std::hypot(p.x - 10, p.z - 60), pilot.reach + 1) << "scheme " << scheme;
