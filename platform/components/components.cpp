@@ -96,7 +96,7 @@ void set_listener_volume(World& w, double v) {
 }
 
 void AudioSource::play_one_shot(const AudioClip& c, double volume_scale) {
-    if (!c) return;
+    if (!c || !live()) return;
     world().system<AudioSystem>().play(c, volume * volume_scale, object(), false);
 }
 

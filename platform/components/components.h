@@ -57,7 +57,8 @@ public:
     bool loop = false;
     bool play_on_enable = false;
 
-    // Overlapping one-shot: nothing already playing is cut. Does nothing for an unset clip.
+    // Overlapping one-shot: nothing already playing is cut. Does nothing for an unset clip, nor
+    // while the source is disabled or its object inactive.
     void play_one_shot(const AudioClip& c, double volume_scale = 1.0);
     void play();
     void stop();

@@ -11,11 +11,14 @@ ENGINE_REGISTER(TyreSpinner);
 
 void WaypointFollower::update() {
     Object* p = path.get();
-    if (!p || finished_ || p->child_count() == 0) return;
+    int count = p ? static_cast<int>(p->child_count()) : 0;
+    if (count == 0 || finished_) return;
     double step = speed * clock().delta_time();
     Object& self = object();
-    while (step > 0 && !finished_) {
-        if (next_ >= static_cast<int>(p->child_count())) {
+    // Each waypoint is reached at most once a frame, so that a looped path whose points all
+    // coincide cannot hold the frame forever.
+    for (int reached = 0; step > 0 && reached <= count;) {
+        if (next_ >= count) {
             if (!loop) {
                 finished_ = true;
                 break;
@@ -29,6 +32,7 @@ void WaypointFollower::update() {
             self.set_position(target);
             step -= dist;
             ++next_;
+            ++reached;
         } else {
             Vec3 dir = to * (1.0 / dist);
             self.set_position(self.position() + dir * step);

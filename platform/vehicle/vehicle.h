@@ -2,6 +2,7 @@
 // The vehicle kit: the player's bus, the driving controls that feed it, the mobile control
 // schemes and the driving camera with its six views.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -9,17 +10,39 @@
 
 namespace engine {
 
-// One on-screen driving control (pedal, steering button, wheel, joystick). Controls live under
-// the driving-controls overlay: hiding the overlay takes them away from the bus.
-class DrivingControl : public Component {
+// One on-screen driving control (pedal, button, steering wheel, joystick). Controls live under
+// the driving-controls overlay: hiding the overlay takes them away from the bus, and a control
+// that goes away lets go of whatever held it.
+//
+// A finger (pointer press, drag and release on the control's object), the autopilot and the
+// driver set `value`; the keyboard feeds the same control through its `key` or `axis`.
+class DrivingControl : public Behaviour {
 public:
-    enum class Role { Throttle, Brake, Left, Right, Steer };
+    enum class Role { Throttle, Brake, Left, Right, Steer, Joystick, Reverse };
     Role role = Role::Throttle;
-    double value = 0; // 0..1 for pedals and buttons, -1..1 for Steer
+    // The mobile control schemes it belongs to (0 touch buttons, 1 tilt, 2 steering wheel,
+    // 3 joystick); empty: all of them. Only the controls of the current scheme drive the bus.
+    std::vector<int> schemes;
+    std::string key;         // a key that holds a pedal or button down
+    std::string axis;        // an input axis that turns a steering control ("Horizontal", "Tilt")
+    double drag_range = 100; // pixels of drag for a full turn of a steering wheel or joystick
+    double value = 0;        // 0..1 for pedals and buttons, -1..1 (right positive) when steering
+    double value_y = 0;      // the joystick's vertical: forward positive, -1..1
+
+    // What the bus reads: the press, or the key or axis when that asks for more.
+    double output() const;
+    bool in_scheme(int scheme) const;
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_pointer_down(const PointerEvent& e) override;
+    void on_drag(const PointerEvent& e) override;
+    void on_pointer_up(const PointerEvent& e) override;
+
     static void describe(Schema<DrivingControl>& s);
 
-protected:
-    void on_live_changed(bool live) override;
+private:
+    Vec2 origin_; // where the drag began (pointer positions in pixels, y up)
 };
 
 // Process-wide settings of the kit.
@@ -32,6 +55,12 @@ public:
     bool set_control_scheme(int scheme);
     // The driving controls that are live now, in the order they became live.
     const std::vector<Ref<DrivingControl>>& live_controls() const { return controls_; }
+    // Calls f for each live control of the current scheme: those that drive the bus.
+    template <class F>
+    void for_each_active(F&& f) const {
+        for (auto& ref : controls_)
+            if (DrivingControl* c = ref.get(); c && c->in_scheme(scheme_)) f(*c);
+    }
 
 private:
     friend class DrivingControl;
@@ -39,25 +68,41 @@ private:
     std::vector<Ref<DrivingControl>> controls_;
 };
 
-// The player's bus.
+class RigidBody;
+
+// The player's bus: a raycast vehicle on the rigid body of its object, driven by the live
+// driving controls of the current scheme. Wheel objects (children of the bus, without colliders)
+// mark where the wheels are at rest and are moved to follow them.
 class BusController : public Behaviour {
 public:
-    bool engine_running = true; // cleared: no drive force
-    double max_engine_force = 4000;
-    double max_brake_force = 200;
-    double max_steer_angle = 30; // degrees
-    Refs<Object> wheels;         // four or six wheel objects, front ones first
+    bool engine_running = true;      // cleared: no drive force; the brakes still work
+    double max_engine_force = 4000;  // newtons at full throttle
+    double max_reverse_force = 2000; // newtons with the reverse control fully pressed
+    double max_brake_force = 10000;  // newtons with the brake fully pressed
+    double max_steer_angle = 30;     // degrees
+    Refs<Object> wheels;             // four or six wheel objects, the two front ones first
+    double wheel_radius = 0.5;
+    double suspension_rest_length = 0.3;
+    double suspension_stiffness = 20;
+    double friction_slip = 10;
 
     // What the live driving controls ask for this frame.
     double throttle() const { return throttle_; }
     double brake() const { return brake_; }
     double steering() const { return steering_; }
+    double reverse() const { return reverse_; }
+    // Metres per second along the bus's forward axis.
+    double speed() const;
 
+    void awake() override;
     void update() override;
+    void on_disable() override;
     static void describe(Schema<BusController>& s);
 
 private:
-    double throttle_ = 0, brake_ = 0, steering_ = 0;
+    RigidBody* body() const;
+    double throttle_ = 0, brake_ = 0, steering_ = 0, reverse_ = 0;
+    std::vector<Quat> wheel_rest_; // each wheel object's rotation relative to the bus at rest
 };
 
 // The driving camera: views 0 behind the bus, 1 hood, 2 wheel, 3 fixed, 4 cinematic, 5 top.
@@ -72,8 +117,11 @@ public:
     };
     Ref<Object> target; // the bus
     bool use_hood = false, use_wheel = false, use_fixed = false, use_cinematic = false, use_top = false;
-    // The objects that carry each view's own component (hood, wheel, fixed, cinematic).
+    // The objects that carry each view's own component (hood, wheel, fixed, cinematic); the
+    // camera takes their place in those views.
     Ref<Object> hood_view, wheel_view, fixed_view, cinematic_view;
+    double distance = 8, height = 3; // behind the bus
+    double top_height = 25;          // above it
 
     int view() const { return view_; }
     int switch_counter() const { return counter_; }
@@ -83,6 +131,8 @@ public:
     // Listeners run on every step of a switch, in the order added.
     void on_step(std::function<void(const Step&)> f) { listeners_.push_back(std::move(f)); }
 
+    // Places the camera's object for its view, after the bus has moved.
+    void late_update() override;
     static void describe(Schema<DrivingCamera>& s);
 
 private:

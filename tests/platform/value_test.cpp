@@ -22,3 +22,8 @@ TEST(Value, BadUtf8IsReplacedNotThrown) {
     Value v = std::string("caf\xC3");
     EXPECT_EQ(engine::to_json(v), "\"caf\xEF\xBF\xBD\"");
 }
+
+TEST(Value, SetChainsOnTheObject) {
+    Value v = Value::object().set("a", 1).set("b", "x");
+    EXPECT_EQ(engine::to_json(v), R"({"a":1,"b":"x"})");
+}

@@ -110,6 +110,7 @@ TEST(RotateAroundClamp, WrapsOnceByAFullTurnThenClampsLowerBoundFirst) {
 
 TEST_F(RotateAround, StartsFromItsOwnAnglesFreezesItsBodyAndOrbitsTheTarget) {
     auto& body = cam.add_component<RigidBody>();
+    body.use_gravity = false; // an orbit camera's body holds still unless the camera moves it
     world.frame();
     EXPECT_NEAR(orbit.x, 30, 1e-9);
     EXPECT_NEAR(orbit.y, 10, 1e-9);
