@@ -197,8 +197,8 @@ public:
         t0_ = b_.world.clock().real_time();
         note(last);
         while (b_.world.clock().real_time() - t0_ < seconds - 1e-9) {
-            between(b_.world.clock().real_time() - t0_);
             last = sample();
+            between(b_.world.clock().real_time() - t0_);
             b_.world.frame();
             note(last);
         }

@@ -223,7 +223,7 @@ TEST_P(Failure, ShowsTheFailurePanelOnTime) {
     r.run(
         [&] {
             b.enter(z);
-            b.leave(z);
+            b.put_past(z);
         },
         5);
     r.expect(c.expected);
@@ -236,23 +236,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"other_obstacle", "Wall", true, {}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Bus, BarrierOpensOnEntryAndClosesOnExitThenSwitchesOff) {
+// The bus and the scripted vehicles that hold for it open barriers alike.
+class Barrier : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Barrier, OpensOnEntryAndClosesOnExitThenSwitchesOff) {
     BusScene b;
     engine::Object& gate = b.zone("barier");
     engine::Object& arm = b.s.scene->create_object("arm", &gate);
     auto& a = arm.add_component<engine::Animator>();
     a.declare("move", engine::Animator::Kind::Int);
     a.set_enabled(false);
+    engine::Object& passer = GetParam() == "bus" ? *b.bus : b.object(GetParam());
     Recorder r(b);
     r.probe("animating", [&] { return a.enabled(); });
     r.probe("move", [&] { return a.get_integer("move"); });
     bool left = false;
-    r.run([&] { b.put_into(gate); }, 4,
+    r.run([&] { passer.set_position(gate.position()); }, 4,
           [&](double t) {
-              if (!left && t >= 1 - 1e-6) left = true, b.put_past(gate);
+              if (!left && t >= 1 - 1e-6)
+                  left = true, passer.set_position(gate.position() + engine::Vec3{0, 0, 10});
           });
     r.expect({{"animating", 0, 1}, {"move", 0, 1}, {"move", 1, 2}, {"animating", 3, 0}});
 }
+
+INSTANTIATE_TEST_SUITE_P(Bus, Barrier, ::testing::Values("bus", "Bus_go2_1"),
+                         [](const auto& info) { return info.param; });
 
 // The release zone: active vehicles in the table's order, each with its tyres; a run without a
 // registered holder ends at the first vehicle whose tyres need it.
