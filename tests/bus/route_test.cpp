@@ -26,16 +26,17 @@ TEST_P(Passing, SwapsTheMarkersAndRemovesTheCheckpoint) {
     BusScene b;
     b.bus->set_tag(c.bus_tag);
     engine::Object& zone = b.zone("", "checkpoint");
+    engine::Ref<engine::Object> alive(zone), marker(b.s.scene->create_object("marker", &zone));
+    engine::Object& passed = b.s.scene->create_object("passed");
+    passed.set_active(false);
     auto& cp = zone.add_component<game::Checkpoint>();
-    cp.checkpoint = b.s.scene->create_object("marker", &zone);
-    cp.str = b.s.scene->create_object("passed");
-    cp.str->set_active(false);
-    engine::Ref<engine::Object> alive(zone);
+    cp.checkpoint = marker;
+    cp.str = passed;
     b.world.frame();
 
     Recorder r(b);
-    r.probe("passed", [&] { return cp.str->active_self(); });
-    r.probe("marker", [&] { return alive ? cp.checkpoint->active_self() : -1; });
+    r.probe("passed", [&] { return passed.active_self(); });
+    r.probe("marker", [&] { return marker ? marker->active_self() : -1; });
     r.probe("gone", [&] { return alive.missing(); });
     bool left = false, back = false;
     r.run([&] { b.put_into(zone); }, 3,
@@ -44,8 +45,8 @@ TEST_P(Passing, SwapsTheMarkersAndRemovesTheCheckpoint) {
               if (!left && t >= 0.5 - 1e-6) {
                   left = true;
                   b.put_past(*alive);
-                  cp.str->set_active(false);
-                  cp.checkpoint->set_active(true);
+                  passed.set_active(false);
+                  marker->set_active(true);
               }
               if (!back && t >= 1 - 1e-6) back = true, b.put_into(*alive);
           });
