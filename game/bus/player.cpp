@@ -19,7 +19,7 @@ namespace {
 constexpr double kRolling = 0.01;
 constexpr double kWaterDrag = 5;
 constexpr double kDropDrag = 7;
-constexpr double kPickDrag = 8;
+constexpr double kStopDrag = 8; // a stop, the emergency stop and the first boarding
 constexpr double kGoalDrag = 10;
 constexpr double kSecondPickDrag = 15;
 constexpr double kDragRelease = 4.0;
@@ -124,8 +124,12 @@ void Player::start() {
     clock().set_time_scale(1);
 }
 
+engine::RigidBody& Player::body() const {
+    return *object().get_component<engine::RigidBody>();
+}
+
 void Player::halt(double drag) {
-    object().get_component<engine::RigidBody>()->set_drag(drag);
+    body().set_drag(drag);
 }
 
 void Player::release_drag_later() {
@@ -184,14 +188,14 @@ engine::Sequence Player::emergency_stop(ObjectRef zone) {
         student->get_component<engine::Animator>()->set_enabled(true);
     }
     co_await engine::wait(1.0);
-    halt(kPickDrag);
+    halt(kStopDrag);
     manager->uiHide->set_active(false);
     co_await engine::wait(1.0);
-    object().get_component<engine::RigidBody>()->set_kinematic(true);
+    body().set_kinematic(true);
     co_await engine::wait(6.0);
     halt(kRolling);
     manager->uiHide->set_active(true);
-    object().get_component<engine::RigidBody>()->set_kinematic(false);
+    body().set_kinematic(false);
     co_await engine::wait(3.0);
     traffic->set_active(false);
     co_await engine::wait(22.0);
@@ -245,7 +249,7 @@ engine::Sequence Player::pick_stop(ObjectRef zone) {
     manager->uiHide->set_active(false);
     director().OpenTheBusDoor();
     doorCetscene->object().set_active(true);
-    halt(kPickDrag);
+    halt(kStopDrag);
     release_drag_later();
     co_return;
 }
@@ -276,7 +280,7 @@ engine::Sequence Player::Pick_1st_Cutscene() {
     if (!row || !row->scene) co_return;
     manager->Levels[static_cast<std::size_t>(LevelSelection::LevelNo)]->child(0).set_active(false);
     (this->*row->scene)->set_active(true);
-    halt(kPickDrag);
+    halt(kStopDrag);
     release_drag_later();
     co_await engine::wait(14.0);
     (this->*row->checkpoints)->set_active(true);

@@ -5,6 +5,10 @@
 #include "platform/components/components.h"
 #include "platform/core/behaviour.h"
 
+namespace engine {
+class RigidBody;
+}
+
 namespace game {
 
 class GameManager;
@@ -85,6 +89,7 @@ private:
     engine::Sequence second_pick_stop(ObjectRef zone);
     engine::Sequence water(ObjectRef zone);
 
+    engine::RigidBody& body() const;
     // Halts the bus by its drag (0.01 lets it roll again).
     void halt(double drag);
     void release_drag_later();
