@@ -48,9 +48,16 @@ std::string Object::path() const {
     return parent_->path() + "/" + name_;
 }
 
+Vec3 Object::lossy_scale() const {
+    Vec3 s = local_scale_;
+    for (const Object* p = parent_; p; p = p->parent_)
+        s = s * p->local_scale_;
+    return s;
+}
+
 Vec3 Object::position() const {
     if (!parent_) return local_position_;
-    return parent_->position() + parent_->rotation() * (parent_->local_scale_ * local_position_);
+    return parent_->position() + parent_->rotation() * (parent_->lossy_scale() * local_position_);
 }
 
 Quat Object::rotation() const {
@@ -63,7 +70,7 @@ void Object::set_position(Vec3 p) {
         return;
     }
     Vec3 local = parent_->rotation().conjugate() * (p - parent_->position());
-    Vec3 s = parent_->local_scale_;
+    Vec3 s = parent_->lossy_scale();
     local_position_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
                        s.z != 0 ? local.z / s.z : 0};
 }

@@ -58,6 +58,8 @@ public:
     void set_position(Vec3 p);
     void set_rotation(Quat q);
     Vec3 euler_angles() const { return rotation().euler_angles(); }
+    // The product of the local scales from here up to the root.
+    Vec3 lossy_scale() const;
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -47,9 +47,7 @@ btTransform to_bt(Vec3 p, Quat q) {
 }
 
 Vec3 lossy_scale(const Object& o) {
-    Vec3 s = o.local_scale();
-    for (const Object* p = o.parent(); p; p = p->parent())
-        s = s * p->local_scale();
+    Vec3 s = o.lossy_scale();
     return {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
 }
 

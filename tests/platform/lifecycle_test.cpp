@@ -104,6 +104,23 @@ TEST_F(Lifecycle, HandlesToDestroyedThingsAreMissingAndThrow) {
     EXPECT_THROW((void)r->enabled(), MissingReference);
 }
 
+TEST_F(Lifecycle, WorldPositionsScaleByEveryAncestorAndRoundTrip) {
+    Scene& s = world.create_scene("t");
+    Object& a = s.create_object("A");
+    a.set_local_scale({2, 2, 2});
+    a.set_local_position({1, 0, 0});
+    Object& b = s.create_object("B", &a);
+    b.set_local_scale({3, 3, 3});
+    b.set_local_rotation(Quat::euler(0, 90, 0));
+    Object& c = s.create_object("C", &b);
+    c.set_local_position({1, 0, 0});
+    Vec3 p = c.position(); // 1 + rotate_y90(6 * (1, 0, 0)) = (1, 0, -6)
+    EXPECT_NEAR(p.x, 1, 1e-9);
+    EXPECT_NEAR(p.z, -6, 1e-9);
+    c.set_position({4, 5, 6});
+    EXPECT_NEAR((c.position() - Vec3{4, 5, 6}).length(), 0, 1e-9);
+}
+
 TEST_F(Lifecycle, TemplatesAreNeverActiveAndCopiesPointIntoThemselves) {
     Scene& s = world.create_scene("t");
     Object& t = s.create_template("Env");
