@@ -63,10 +63,6 @@ TEST_F(SceneProps, IgnoreCollisionsTellsPhysicsEachListedColliderInOrder) {
                                   Ref<Collider>(after_gap)};
     auto& physics = world.system<PhysicsWorld>();
     begin();
-    if (!physics.ignored(own, a) && !physics.ignored(own, after_gap)) {
-        ignore_collision(a, b);
-        if (!physics.ignored(a, b)) GTEST_SKIP() << "this physics world does not keep ignored pairs";
-    }
     EXPECT_TRUE(physics.ignored(own, a));
     EXPECT_TRUE(physics.ignored(own, b));
     EXPECT_FALSE(physics.ignored(own, after_gap));
