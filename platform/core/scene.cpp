@@ -47,10 +47,6 @@ Object& Scene::create_template(std::string name) {
     return adopt(std::make_unique<Object>(*this, std::move(name)), templates_);
 }
 
-Object* Scene::find_template(std::string_view name) const {
-    return templates_ ? templates_->find_child(name) : nullptr;
-}
-
 static Object* walk(Object* from, std::string_view rest) {
     while (from && !rest.empty()) {
         auto cut = rest.find('/');
@@ -77,18 +73,6 @@ Object* Scene::find(std::string_view path) const {
         if (r->name() == first)
             return walk(r, cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1));
     return nullptr;
-}
-
-void Scene::set_parent(Object& child, Object* parent) {
-    auto& from = child.parent_ ? child.parent_->children_ : roots_;
-    from.erase(std::remove(from.begin(), from.end(), &child), from.end());
-    child.parent_ = parent;
-    (parent ? parent->children_ : roots_).push_back(&child);
-    if (running_) {
-        std::vector<Object*> changed;
-        child.collect_changed(parent ? parent->active_in_hierarchy() : true, changed);
-        apply_activation(changed);
-    }
 }
 
 void Scene::apply_activation(const std::vector<Object*>& changed) {

@@ -37,7 +37,6 @@ public:
     Object& create_object(std::string name, Object* parent = nullptr);
     // Template objects: never active, copied by instantiate().
     Object& create_template(std::string name);
-    Object* find_template(std::string_view name) const;
     Object* templates_root() const { return templates_; }
     // A copy of `original` (and its children) at a position and rotation; references inside
     // the copied tree point into the copy. Hooks run at once when the scene is running.
@@ -47,15 +46,9 @@ public:
     Object* find(std::string_view path) const;
     const std::vector<Object*>& roots() const { return roots_; }
     std::size_t object_count() const { return objects_.size(); }
-    template <class F>
-    void for_each_object(F&& f) const {
-        for (auto& o : objects_)
-            f(*o);
-    }
 
     RenderSettings& render_settings() { return render_; }
 
-    void set_parent(Object& child, Object* parent);
     void activate();
     void unload();
     void queue_destroy(Object& o);

@@ -144,7 +144,7 @@ void World::load_scene(int build_index) {
                   {"no scene with build index " + std::to_string(build_index)});
         return;
     }
-    pending_ = LoadRequest{build_index};
+    pending_ = build_index;
     async_.reset(); // a plain load replaces a background one
     async_scene_.reset();
 }
@@ -243,7 +243,7 @@ void World::frame() {
 
     // (1) Scene replacement.
     if (pending_) {
-        int index = pending_->index;
+        int index = *pending_;
         pending_.reset();
         std::vector<std::string> errors;
         auto s = build(index, errors);

@@ -131,9 +131,6 @@ public:
     void behaviour_live(Behaviour& b, bool live);
 
 private:
-    struct LoadRequest {
-        int index = -1;
-    };
     class BehaviourList {
     public:
         explicit BehaviourList(int which) : which_(which) {}
@@ -169,7 +166,7 @@ private:
     Scheduler scheduler_;
     BuildList build_list_;
     std::unique_ptr<Scene> scene_;
-    std::optional<LoadRequest> pending_;
+    std::optional<int> pending_; // build index of the scene that replaces this one next frame
     std::shared_ptr<AsyncLoad> async_;
     int async_index_ = -1;
     std::uint64_t async_frame_ = 0;
