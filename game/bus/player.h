@@ -2,7 +2,7 @@
 // The player's bus: it reacts to the tagged zones and obstacles of the road (halting by drag,
 // the stops, barriers, released traffic, water, the goal) and runs the boarding and drop-off
 // steps that the stops' door scenes call.
-#include "platform/components/components.h"
+#include "platform/components/animation.h"
 #include "platform/core/behaviour.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "game/bus/road.h"
 
-#include "platform/components/components.h"
+#include "platform/components/animation.h"
 
 namespace game::road {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The gameplay scene's one sound director: every effect and voice line of the game is played
 // through MusicCntrl::instance as an overlapping one-shot on its single output.
-#include "platform/components/components.h"
+#include "platform/components/audio.h"
 #include "platform/core/behaviour.h"
 
 namespace game {

@@ -4,7 +4,8 @@
 #include <array>
 #include <string>
 
-#include "platform/components/components.h"
+#include "platform/components/animation.h"
+#include "platform/components/lights_camera.h"
 #include "platform/core/behaviour.h"
 #include "platform/vehicle/vehicle.h"
 

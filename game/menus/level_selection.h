@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/components/components.h"
+#include "platform/components/audio.h"
 #include "platform/core/behaviour.h"
 #include "platform/ui/ui.h"
 

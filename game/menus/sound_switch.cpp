@@ -1,7 +1,7 @@
 #include "game/menus/sound_switch.h"
 
 #include "game/menus/saved_keys.h"
-#include "platform/components/components.h"
+#include "platform/components/audio.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/scenery/flashing_lights.h"
 
-#include "platform/components/components.h"
+#include "platform/components/lights_camera.h"
 
 namespace game {
 

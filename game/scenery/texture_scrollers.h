@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/components/components.h"
+#include "platform/components/render.h"
 #include "platform/core/behaviour.h"
 
 namespace game {

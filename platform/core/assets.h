@@ -1,7 +1,12 @@
 #pragma once
 // Assets that scene data names rather than places: audio clips and materials. An empty name is
 // an unset field.
+#include <map>
 #include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/value.h"
 
 namespace engine {
 
@@ -16,5 +21,23 @@ struct Material {
     explicit operator bool() const { return !name.empty(); }
     friend bool operator==(const Material&, const Material&) = default;
 };
+
+// How a material looks. `pattern` names a procedural pattern the renderer draws over the colour
+// ("road", "stripes", "checker", "windows", "grass", "water", "bricks", "zebra"), repeating every
+// `scale` metres; `emissive` makes it glow (lamps, lit windows) whatever the light.
+struct MaterialDef {
+    Vec3 color{0.8, 0.8, 0.8};
+    double alpha = 1;
+    double emissive = 0;
+    std::string pattern;
+    Vec3 pattern_color{1, 1, 1};
+    double scale = 1;
+};
+
+using MaterialLibrary = std::map<std::string, MaterialDef, std::less<>>;
+
+// Reads {"name": {"color": [r, g, b], ...}, ...}; every problem goes to `errors` as
+// "<where>/<name>/<key>: what".
+MaterialLibrary read_materials(const Value& v, const std::string& where, std::vector<std::string>& errors);
 
 } // namespace engine

@@ -76,6 +76,26 @@ struct Quat {
     friend bool operator==(Quat, Quat) = default;
 };
 
+inline Vec3 lerp(Vec3 a, Vec3 b, double t) {
+    return a + (b - a) * t;
+}
+
+// The shorter way round from a to b.
+inline Quat slerp(Quat a, Quat b, double t) {
+    double d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    if (d > 0.9995) // nearly equal: a straight blend is exact enough and avoids dividing by ~0
+        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                    a.w + (b.w - a.w) * t}
+            .normalized();
+    double th = std::acos(d), s = std::sin(th);
+    double wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
 inline Vec3 Quat::euler_angles() const {
     // Rotation matrix entries of y * x * z.
     double m12 = 2 * (y * z - w * x); // -sin(pitch)

@@ -15,10 +15,11 @@ namespace engine {
 
 class World;
 
-// Scene-wide lighting: the ambient intensity and the sky material.
+// Scene-wide lighting and looks: the ambient intensity, the sky material, the scene's materials.
 struct RenderSettings {
     double ambient_intensity = 1.0;
     Material sky;
+    MaterialLibrary materials; // this scene's own, over the shared library
 };
 
 class Scene {

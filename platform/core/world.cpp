@@ -47,6 +47,36 @@ BuildList BuildList::read(const std::filesystem::path& assets_dir) {
     return list;
 }
 
+namespace {
+
+// The shared material library; a folder without one has none.
+MaterialLibrary read_material_file(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> errors;
+    MaterialLibrary lib;
+    try {
+        lib = read_materials(parse_json(text.str()), file.string() + ": ", errors);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+    if (!errors.empty()) throw std::runtime_error(errors.front());
+    return lib;
+}
+
+} // namespace
+
+const MaterialDef* World::material(std::string_view name) const {
+    if (scene_)
+        if (auto it = scene_->render_settings().materials.find(name);
+            it != scene_->render_settings().materials.end())
+            return &it->second;
+    auto it = materials_.find(name);
+    return it == materials_.end() ? nullptr : &it->second;
+}
+
 void World::BehaviourList::add(Behaviour& b) {
     if (b.list_index_[which_] >= 0) return;
     b.list_index_[which_] = static_cast<std::int32_t>(items_.size());
@@ -86,6 +116,7 @@ World::World(WorldOptions options)
     if (options_.assets_dir.empty())
         options_.assets_dir = std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets";
     build_list_ = BuildList::read(options_.assets_dir);
+    materials_ = read_material_file(options_.assets_dir / "materials.json");
 }
 
 World::~World() {

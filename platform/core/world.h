@@ -81,6 +81,10 @@ public:
 
     // Scenes. Loads replace the current scene at the start of the next frame.
     BuildList& build_list() { return build_list_; }
+    // The shared materials (assets/materials.json) and a lookup that tries the current scene's
+    // own first; null for a name that is in neither.
+    const MaterialLibrary& materials() const { return materials_; }
+    const MaterialDef* material(std::string_view name) const;
     Scene* scene() { return scene_.get(); }
     void load_scene(std::string_view name);
     void load_scene(int build_index);
@@ -165,6 +169,7 @@ private:
     Log log_;
     Scheduler scheduler_;
     BuildList build_list_;
+    MaterialLibrary materials_;
     std::unique_ptr<Scene> scene_;
     std::optional<int> pending_; // build index of the scene that replaces this one next frame
     std::shared_ptr<AsyncLoad> async_;

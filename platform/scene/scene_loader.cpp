@@ -229,7 +229,8 @@ std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::
     }
     auto scene = std::make_unique<Scene>(world_, name, build_index);
     Builder b(*scene, label, errors);
-    static const std::set<std::string> keys = {"objects", "templates", "ambient_intensity", "sky"};
+    static const std::set<std::string> keys = {"objects", "templates", "ambient_intensity", "sky",
+                                               "materials"};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!keys.count(it.key()))
             b.error("/" + it.key(), "unknown key \"" + it.key() + "\" at the top of the scene");
@@ -245,6 +246,9 @@ std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::
         else
             b.error("/sky", "expected a material name");
     }
+    if (auto m = doc.find("materials"); m != doc.end())
+        scene->render_settings().materials =
+            read_materials(from_nlohmann(*m), label + ": /materials", errors);
     if (auto t = doc.find("templates"); t != doc.end()) b.objects(*t, "/templates", nullptr, true);
     if (auto o = doc.find("objects"); o != doc.end())
         b.objects(*o, "/objects", nullptr, false);

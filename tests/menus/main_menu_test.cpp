@@ -1,6 +1,6 @@
 #include "game/menus/main_menu.h"
 
-#include "platform/components/components.h"
+#include "platform/components/audio.h"
 #include "platform/services/device.h"
 #include "support.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/components/components.h"
+#include "platform/components/animation.h"
+#include "platform/components/audio.h"
 #include "platform/components/motion.h"
 #include "platform/input/input.h"
 #include "support.h"

@@ -2,7 +2,10 @@
 // driven headless by the autopilot.
 #include <gtest/gtest.h>
 
-#include "platform/components/components.h"
+#include "platform/components/animation.h"
+#include "platform/components/audio.h"
+#include "platform/components/lights_camera.h"
+#include "platform/components/render.h"
 #include "platform/vehicle/autopilot.h"
 #include "support.h"
 

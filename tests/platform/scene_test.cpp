@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "platform/components/components.h"
+#include "platform/components/animation.h"
+#include "platform/components/lights_camera.h"
 #include "platform/ui/ui.h"
 
 using namespace engine;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/components/components.h"
+#include "platform/components/lights_camera.h"
 #include "scenery_world.h"
 
 using namespace engine;

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/components/components.h"
+#include "platform/components/render.h"
 #include "platform/core/json_bridge.h"
 #include "platform/scene/scene_loader.h"
 #include "scenery_world.h"

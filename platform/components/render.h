@@ -1,0 +1,65 @@
+#pragma once
+// What things look like, as data: the shape an object is drawn as, the renderer that carries its
+// materials (and their scrolling texture offsets), and the rect a UI object takes on the screen.
+// Headless runs keep all of it and draw none of it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+
+namespace engine {
+
+// A renderer with its own copies of its materials, each with a texture offset per texture
+// property ("_MainTex"). Where an object has both, the renderer's first material (with its
+// offset) is what its shape is drawn with.
+class Renderer : public Component {
+public:
+    struct MaterialSlot {
+        Material material;
+        std::map<std::string, Vec2> offsets;
+    };
+    std::vector<MaterialSlot> materials;
+
+    // A missing reference when the renderer has no material `index`.
+    void set_texture_offset(std::size_t index, const std::string& property, Vec2 offset);
+    Vec2 texture_offset(std::size_t index, const std::string& property) const;
+
+    static void describe(Schema<Renderer>& s);
+};
+
+// A solid drawn at its object's transform, in metres before the object's scale. Boxes and planes
+// span `size`; cylinders, capsules and cones stand along y with `size.x` as the diameter; a
+// sphere's diameter is `size.x`. Planes lie flat (x by z).
+class Shape : public Component {
+public:
+    enum class Kind { Box, Cylinder, Sphere, Capsule, Cone, Plane };
+    Kind kind = Kind::Box;
+    Vec3 size{1, 1, 1};
+    Vec3 center;       // offset from the object's origin
+    Material material; // a name from the material library; a missing one draws in a loud colour
+
+    static const char* kind_name(Kind k);
+    static void describe(Schema<Shape>& s);
+};
+
+// Where a UI object sits, on a 1280x720 reference screen that the window scales to its size.
+// `anchor` is the point of the screen (0..1, from the top left) that `offset` counts from; the
+// rect's own `pivot` (0..1) sits there. Higher layers draw on top and take presses first.
+class UiRect : public Component {
+public:
+    Vec2 anchor{0.5, 0.5};
+    Vec2 pivot{0.5, 0.5};
+    Vec2 offset;        // reference pixels, y down
+    Vec2 size{100, 40}; // reference pixels
+    Vec3 color{0.2, 0.2, 0.2};
+    double alpha = 1; // 0: no background (a text or an icon on its own)
+    std::string icon; // a drawn icon ("lock", "play", "wheel", ...); empty: none
+    Vec3 text_color{1, 1, 1};
+    double font_size = 24; // reference pixels
+    int layer = 0;
+
+    static void describe(Schema<UiRect>& s);
+};
+
+} // namespace engine
