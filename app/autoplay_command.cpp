@@ -335,6 +335,7 @@ private:
     std::string hub_line_ = "hub after the run: not reached";
     std::string fatal_;
     int printed_missing_ = 0;
+    int arriving_missing_ = 0; // missing references while the scene that just arrived loaded
 };
 
 void Autoplay::frame() {
@@ -352,6 +353,7 @@ void Autoplay::note(const engine::TraceEvent& e) {
     if (trace_) *trace_ << engine::to_json(e.to_value()) << '\n';
     if (e.kind == "scene_load") {
         if (const engine::Value* s = e.data.find("scene")) arrived_ = s->as_string();
+        arriving_missing_ = 0;
     } else if (e.kind == "scene_load_failed") {
         const engine::Value* s = e.data.find("scene");
         const engine::Value* errors = e.data.find("errors");
@@ -366,10 +368,12 @@ void Autoplay::note(const engine::TraceEvent& e) {
         if (!missing || !missing->is_bool() || !missing->as_bool()) return;
         const engine::Value* where = e.data.find("where");
         const engine::Value* error = e.data.find("error");
-        std::string place = phase_ == Phase::Level || phase_ == Phase::Leaving
-                                ? "level " + std::to_string(current() ? current()->level : 0)
-                                : std::string(w_.scene() ? w_.scene()->name() : "no scene");
-        if ((phase_ == Phase::Level || phase_ == Phase::Leaving) && current()) ++current()->missing;
+        // What the scene does as it loads belongs to what comes next, not to what was before.
+        bool in_level = !arrived_ && phase_ == Phase::Level && current();
+        std::string place = in_level ? "level " + std::to_string(current()->level)
+                                     : std::string(w_.scene() ? w_.scene()->name() : "no scene");
+        if (in_level) ++current()->missing;
+        if (arrived_) ++arriving_missing_;
         // The first few in full; a fault that repeats every frame would drown the output.
         if (++printed_missing_ <= 20)
             std::cout << "  ! " << place << ": a missing reference ended "
@@ -508,7 +512,7 @@ void Autoplay::at_hub() {
         return skip("the hub has no button bound to SelectLevel(" + std::to_string(r.level - 1) + ")");
     if (!button->button->interactable)
         return skip(
-            "locked: its button on the hub is not interactable (the level before it is not completed)");
+            "its button on the hub is locked (not interactable: the level before it is not completed)");
     if (now() - since_ > kHubLimit)
         return skip("its button on the hub could not be pressed within " + fixed(kHubLimit, 0) + " s");
     if (screen_.can_press(*button)) {
@@ -557,6 +561,7 @@ void Autoplay::begin_level() {
     gm_ = nullptr;
     pilot_ = nullptr;
     LevelResult& r = results_[at_];
+    r.missing += arriving_missing_;
     int index = game::LevelSelection::LevelNo;
     if (index != r.level - 1)
         return finish(LevelResult::Outcome::Failed, "the game started level " + std::to_string(index + 1));
