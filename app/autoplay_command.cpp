@@ -335,7 +335,8 @@ private:
     std::string hub_line_ = "hub after the run: not reached";
     std::string fatal_;
     int printed_missing_ = 0;
-    int arriving_missing_ = 0; // missing references while the scene that just arrived loaded
+    // Missing references and voice lines while the scene that just arrived loaded.
+    int arriving_missing_ = 0, arriving_voices_ = 0;
 };
 
 void Autoplay::frame() {
@@ -353,7 +354,7 @@ void Autoplay::note(const engine::TraceEvent& e) {
     if (trace_) *trace_ << engine::to_json(e.to_value()) << '\n';
     if (e.kind == "scene_load") {
         if (const engine::Value* s = e.data.find("scene")) arrived_ = s->as_string();
-        arriving_missing_ = 0;
+        arriving_missing_ = arriving_voices_ = 0;
     } else if (e.kind == "scene_load_failed") {
         const engine::Value* s = e.data.find("scene");
         const engine::Value* errors = e.data.find("errors");
@@ -361,7 +362,10 @@ void Autoplay::note(const engine::TraceEvent& e) {
         if (errors && errors->size() > 0) load_failed_ += ": " + errors->items()[0].as_string();
     } else if (e.kind == "sound") {
         const engine::Value* clip = e.data.find("clip");
-        if (phase_ == Phase::Level && !decided_ && clip && clip->is_string() && voice_line(clip->as_string()))
+        if (!clip || !clip->is_string() || !voice_line(clip->as_string())) return;
+        if (arrived_)
+            ++arriving_voices_;
+        else if (phase_ == Phase::Level && !decided_)
             ++current()->voices;
     } else if (e.kind == "aborted") {
         const engine::Value* missing = e.data.find("missing_reference");
@@ -387,7 +391,7 @@ int Autoplay::run() {
     std::cout << "autoplay: levels " << level_list(levels_) << " from the start-up screen, "
               << (o_.skip_stories ? "stories skipped" : "stories watched") << ", "
               << fixed(1.0 / engine::to_seconds(w_.frame_time()), 0) << " fps, seed " << o_.seed
-              << (o_.real_time ? ", at wall-clock speed" : "") << '\n';
+              << (o_.real_time ? ", at wall-clock speed" : "") << std::endl;
     w_.load_scene(0);
     // A last guard against a hang: every phase has its own limit well inside this.
     double cap = kStartUpLimit + static_cast<double>(levels_.size()) *
@@ -516,6 +520,7 @@ void Autoplay::at_hub() {
     if (now() - since_ > kHubLimit)
         return skip("its button on the hub could not be pressed within " + fixed(kHubLimit, 0) + " s");
     if (screen_.can_press(*button)) {
+        std::cout << "hub " << fixed(now(), 1) << " s: level " << r.level << std::endl;
         press(*button);
         phase_ = Phase::Loading;
         since_ = now();
@@ -562,6 +567,7 @@ void Autoplay::begin_level() {
     pilot_ = nullptr;
     LevelResult& r = results_[at_];
     r.missing += arriving_missing_;
+    r.voices += arriving_voices_;
     int index = game::LevelSelection::LevelNo;
     if (index != r.level - 1)
         return finish(LevelResult::Outcome::Failed, "the game started level " + std::to_string(index + 1));
