@@ -101,8 +101,8 @@ def build(lv):
     lv.particles(drop)
 
     # The autopilot's route: out of the yard, through the gate and the bend, then stop by stop.
-    lv.waypoints(lane, START + 8, join + 20, 8)
-    lv.waypoints(lane, join + 28, d(L4_STOP1) - 14)
+    lv.waypoints(lane, START + 8, START + 8 + 8 * 26, 8)  # every 8 m up to just past the bend
+    lv.waypoints(lane, join + 30, d(L4_STOP1) - 14)
     lv.waypoints(lane, d(L4_STOP1) + 8, d(L4_STOP2) - 14)
     lv.waypoints(lane, d(L4_STOP2) + 8, d(STOP7) - 14)
     lv.waypoint(lane.at(d(STOP7) + 8)[0])

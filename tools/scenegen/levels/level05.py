@@ -12,7 +12,7 @@ from levels.region3 import L5_DROP, L5_STOP1, STOP7, main_z
 
 TITLE = "The child and the other driver"
 
-START = -285.0    # z on the main road
+START = -280.0    # z on the main road
 START_AI = -30.0  # releases the van, which waits on the side road at z 40
 STOP_VOICE = STOP7 - 50
 

@@ -4,6 +4,7 @@ a side road; the riders leave at the drop-off bay (Drop_L7, no marker). No secon
 line."""
 from sg import kit, street, ui
 from sg.core import Node
+from sg.extra_a import clear_around
 from sg.kit import cue
 
 TITLE = "Flagged down"
@@ -23,7 +24,10 @@ def build(lv):
     lane = lv.road("MainRoad", ROAD)
     side = lv.road("SideRoad", SIDE)
     roads = [lane.points, side.points]
-    street.dress(lv, "Street", lane, 0, lane.length - 10, roads, keep_clear=(STOP1, 390, 470, DROP), seed=7)
+    dressing = street.dress(lv, "Street", lane, 0, lane.length - 10, roads, keep_clear=(STOP1, 390, 470, DROP),
+                            seed=7)
+    # No tree where riders walk to or from the bus door (about 3 m short of each zone's centre).
+    clear_around(dressing, [lane.at(STOP1 - 3, right=5)[0], lane.at(DROP - 3, right=5)[0]], radius=10)
 
     start, yaw = lane.at(START)
     lv.start(start, yaw)

@@ -5,12 +5,13 @@ held vehicles wait. Built once, by whichever of the two levels comes first; both
 places from here.
 
 Region coordinates: x metres right of the region's axis, z along it. The main road runs along
-x = 0 and is driven on its right lane (x = 2), so distances along the main lane are z + 320.
+x = 0 and is driven on its right lane (x = 2), so distances along the main lane are z + 300.
 """
 from sg import kit, shared, street
+from sg.extra_a import clear_around
 from sg.core import Node
 
-MAIN_SOUTH = -320.0
+MAIN_SOUTH = -300.0
 MAIN_NORTH = 1000.0
 STOP7 = shared.STOP7["z"]  # 600: the shared stop; scene_day builds its road stretch, marker and shelter
 STOP7_HALF = 60.0          # half the length of that stretch
@@ -67,9 +68,12 @@ def build(lv):
     yard.add(kit.box("GateHouse", lv.at(DEPOT_GATE_X - 4, 121), [4, 3, 4], "house_cream"))
 
     # Street dressing: along the main road and the depot road, clear of stops and junctions.
-    street.dress(lv, "MainStreet", main, 10, main.length - 10, roads,
-                 keep_clear=[main_z(z) for z in (L5_STOP1, 40, 142, L4_STOP1, 420, L4_STOP2, STOP7, L5_DROP)],
-                 seed=4)
+    dressing = street.dress(lv, "MainStreet", main, 10, main.length - 10, roads,
+                            keep_clear=[main_z(z) for z in (L5_STOP1, 40, 142, L4_STOP1, 420, L4_STOP2, STOP7,
+                                                            L5_DROP)], seed=4)
+    # No tree where riders walk to a bus door (the door stands about 4 m past the bus's origin).
+    clear_around(dressing, [lv.at(5, z) for z in (L5_STOP1 - 4, L4_STOP1 + 4, L4_STOP2 + 4, STOP7 + 4,
+                                                  L5_DROP - 4)], radius=10)
     street.dress(lv, "DepotStreet", lv.lane(DEPOT_ROAD[:2], 0), 60, 150, roads, seed=5, buildings=False)
 
     # Parked cars on the verge ("Fail"): off both levels' lanes, away from stops and junctions.
