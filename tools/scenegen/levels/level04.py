@@ -30,8 +30,12 @@ def build(lv):
     # The opening: start_L4 at 0.0 covers the screen, then the waiting riders (passenger[11])
     # give way to the boarding group (passenger[10]) with its own camera; it shows the
     # engine-start button at 6.1 s.
-    lv.root.add(kit.carrier("L4_Start", [cue(0.0, gm, "GameManager", "start_L4", sequence=True)], duration=7,
-                            active=True))
+    # start_L4 sets the door as a flag, which the bus door's int-kind animator ignores: the
+    # carrier opens and shuts it with Player.Door as the boarding starts and ends.
+    bus = lv.day.bus
+    lv.root.add(kit.carrier("L4_Start", [cue(0.0, gm, "GameManager", "start_L4", sequence=True),
+                                         cue(1.2, bus, "Player", "Door"), cue(6.0, bus, "Player", "Door")],
+                            duration=7, active=True))
     lv.passenger[11] = lv.root.add(kit.crowd("DepotWaiting", [
         lane.at(START + 2 + 1.3 * i, right=6.6 + 0.6 * (i % 2))[0] + [yaw - 90] for i in range(4)], seed=5))
     board0 = lv.root.add(kit.walkers("DepotBoarding", kit.boarding_routes(start, yaw, 4), seed=5))

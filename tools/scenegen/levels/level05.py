@@ -39,8 +39,12 @@ def build(lv):
     # camera, whose cue at 6.0 s starts Child_L5 (it gives the controls back at 16 s).
     stop1, y1 = at(L5_STOP1)
     z1 = lv.root.add(kit.stop_zone("Stop1", stop1, y1, "Pick"))
-    child_scene = lv.root.add(kit.carrier("L5_ChildScene", [cue(6.0, gm, "GameManager", "Child_L5", sequence=True)],
-                                          duration=17))
+    # The shared door scene has shut the door by 7.7 s: the carrier opens it again for the two
+    # late riders and shuts it behind them.
+    bus = lv.day.bus
+    child_scene = lv.root.add(kit.carrier("L5_ChildScene", [cue(6.0, gm, "GameManager", "Child_L5", sequence=True),
+                                                            cue(8.8, bus, "Player", "Door"),
+                                                            cue(14.0, bus, "Player", "Door")], duration=17))
     lv.root.add(kit.reveal("Stop1Reveal", z1, child_scene))
     # Where the bus stands: its front a metre or so into the zone.
     # The child and her mother hurry up the pavement to the door and get in.

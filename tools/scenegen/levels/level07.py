@@ -43,8 +43,12 @@ def build(lv):
     lv.world.add(Node("RequestStopSign", pos=lane.at(STOP1 + 4, right=6.6, y=2.6)[0], rot=[90, y1, 0],
                       comps=[kit.shape("cylinder", [0.6, 0.05, 0.6], "sign_blue")]))
     z1 = lv.root.add(kit.stop_zone("Stop1", stop1, y1, "Pick"))
-    cues = lv.root.add(kit.carrier("L7_Stop1Cues", [cue(1.5, gm, "GameManager", "Pick_L7", sequence=True)],
-                                   duration=22))
+    # The shared door scene has shut the door by 7.7 s: the carrier opens it again while the
+    # staged pick-up's riders get in, and shuts it behind them.
+    bus = lv.day.bus
+    cues = lv.root.add(kit.carrier("L7_Stop1Cues", [cue(1.5, gm, "GameManager", "Pick_L7", sequence=True),
+                                                    cue(10.0, bus, "Player", "Door"),
+                                                    cue(18.5, bus, "Player", "Door")], duration=22))
     lv.root.add(kit.reveal("Stop1Reveal", z1, cues))
 
     # Where the bus stands while Pick_L7 plays.
@@ -66,9 +70,9 @@ def build(lv):
     gone = inside[:1] + [-3.0] + inside[2:]  # into the bus, out of sight under its floor
     door = kit.door_point(bus_at, y1)
     routes = [[wave_at, kit.door_point(bus_at, y1, out=1.2, along=1.0), door, inside, gone],
-              [lane.at(STOP1 + 14, right=7.4)[0], lane.at(STOP1 + 4, right=6.4)[0],
+              [lane.at(STOP1 + 10, right=7.4)[0], lane.at(STOP1 + 4, right=6.4)[0],
                kit.door_point(bus_at, y1, out=1.4, along=0.5), door, inside, gone]]
-    riders = staged.add(kit.walkers("Riders", routes, speed=1.0, active=True, seed=4))
+    riders = staged.add(kit.walkers("Riders", routes, speed=1.4, active=True, seed=4))  # hurrying
     riders.child("R0").comps[0]["material"] = "shirt_orange"
     cam_at = lane.at(STOP1 + 8, right=9.5, y=2.2)[0]
     staged.add(kit.camera("Camera", cam_at, look_at=kit.door_point(bus_at, y1, out=0.8)[:1] + [1.2] +
