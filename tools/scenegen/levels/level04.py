@@ -11,7 +11,7 @@ from levels.region3 import DEPOT_GATE_X, L4_STOP1, L4_STOP2, STOP7
 TITLE = "Morning boarding"
 
 START = 15.0     # metres along the depot lane: the bus's bay in the yard
-START_AI = 330.0  # z on the main road: releases the van, which waits on the side road at z 420
+START_AI = 370.0  # z on the main road: releases the van, which waits on the side road at z 440
 
 
 def build(lv):
@@ -95,7 +95,7 @@ def build(lv):
     # drives south past the bus. Its tyres go in bus_go3_1_tyre (kit.held_vehicle does that).
     side_z = region3.SIDE_L4[0][1]
     hold = lv.at(-6, side_z - 2)
-    route = [hold, lv.at(-3, side_z - 6), lv.at(-2, side_z - 16), lv.at(-2, 160), lv.at(-2, -150)]
+    route = [hold, lv.at(-3, side_z - 6), lv.at(-2, side_z - 16), lv.at(-2, -150)]
     van, hold_zone, van_path, _ = kit.held_vehicle("Bus_go4_1", lv.at(-60, side_z - 2), 90, route, hold,
                                                    body="van_white", speed=8)
     lv.root.add([van, hold_zone, van_path])

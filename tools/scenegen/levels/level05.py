@@ -5,6 +5,7 @@ riders board (Pick_L5_2nd); the riders leave at the drop-off, where the bus is h
 drop-off script)."""
 from sg import kit
 from sg.core import Node
+from sg.extra_a import skip_button
 from sg.kit import cue
 
 from levels import region3
@@ -66,8 +67,7 @@ def build(lv):
                                priority=-1, fov=45))
     # The child calls out as the bus pulls in.
     child_scene.add(Node("Voice").comp("AudioSource", clip="child_level5", play_on_enable=True))
-    from scene_day import skip_button
-    lv.skip[2] = lv.root.add(skip_button("SkipChild", ["Skip_Cutscene_L5", "engine"], gm, False))
+    lv.skip[2] = lv.root.add(skip_button("SkipChild", gm, ["Skip_Cutscene_L5", "engine"], active=False))
 
     # Stage 2 (children of the child scene): the van's release, the voice prompt, stop 2.
     stage2 = child_scene.add(Node("Stage2"))

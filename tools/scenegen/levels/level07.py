@@ -85,6 +85,10 @@ def build(lv):
                        size=(900, 50), font=26, layer=ui.LETTERBOX))
     lv.obj[12] = staged
 
+    # Arrows on the outside of the bend onto the avenue (after stop 1, so not in the Approach).
+    bend, by = lane.at(465, right=-7.0)
+    lv.root.add(kit.arrow_sign("ArrowsBend", bend, by))
+
     # Stage 2 (children of the stop carrier): the van's release and the drop-off.
     cues.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
     drop, yd = lane.at(DROP)

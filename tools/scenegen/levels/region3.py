@@ -16,17 +16,19 @@ MAIN_NORTH = 1000.0
 STOP7 = shared.STOP7["z"]  # 600: the shared stop; scene_day builds its road stretch, marker and shelter
 STOP7_HALF = 60.0          # half the length of that stretch
 
-# The depot access road: east out of the yard, through the gate, left onto the main road.
-DEPOT_ROAD = [(-190, 110), (-32, 110), (-14, 114), (-5, 124), (0, 142)]
+# The depot access road: east out of the yard, through the gate, left onto the main road (north
+# of the hills the environment puts beside the region's road).
+DEPOT_Z = 200.0
+DEPOT_ROAD = [(-190, DEPOT_Z), (-32, DEPOT_Z), (-14, DEPOT_Z + 4), (-5, DEPOT_Z + 14), (0, DEPOT_Z + 32)]
 DEPOT_GATE_X = -118.0
-# Side roads on the left of the main road: where level 5's van (z 40) and level 4's van (z 420) wait.
-SIDE_L5 = [(-160, 40), (-4, 40)]
-SIDE_L4 = [(-160, 420), (-4, 420)]
+# Side roads on the left of the main road: where level 5's van (z 40) and level 4's van (z 440) wait.
+SIDE_L5 = [(-110, 40), (-4, 40)]
+SIDE_L4 = [(-110, 440), (-4, 440)]
 
 # Stops along the main road (z): each level's own; the shared one is STOP7.
 L5_STOP1 = -90.0
-L4_STOP1 = 260.0
-L4_STOP2 = 470.0
+L4_STOP1 = 310.0
+L4_STOP2 = 510.0
 L5_DROP = 900.0
 
 
@@ -55,21 +57,22 @@ def build(lv):
     # The depot: a paved yard around the start of the access road, the bus hall behind it, a
     # second bus parked at the far bay, the fence along the yard ("Fail", well off the road).
     yard = w.add(Node("Depot"))
-    yard.add(kit.box("Yard", lv.at(-205, 110, -0.05), [70, 0.06, 60], "pavement"))
-    yard.add(kit.building("BusHall", lv.at(-215, 152), 90, (22, 9, 44), "office_grey", "roof_flat"))
-    yard.add(kit.box("HallSign", lv.at(-215, 140.8, 6.5), [12, 1.4, 0.2], "sign_blue"))
-    for i, z in enumerate((92, 98)):
-        yard.add(kit.box(f"Bay{i}", lv.at(-215, z, -0.02), [16, 0.04, 3.4], "bay"))
-    yard.add(kit.coach("ParkedBus", lv.at(-222, 92), 90, body="coach_body_red"))
-    yard.add(kit.wall("FenceSouth", lv.at(-200, 76), 0, 90, height=2.0))
-    yard.add(kit.wall("FenceWest", lv.at(-244, 110), 90, 68, height=2.0))
-    yard.add(kit.wall("FenceNorthEast", lv.at(-145, 140), 0, 40, height=2.0))
-    yard.add(kit.wall("FenceSouthEast", lv.at(-145, 80), 0, 40, height=2.0))
-    yard.add(kit.box("GateHouse", lv.at(DEPOT_GATE_X - 4, 121), [4, 3, 4], "house_cream"))
+    z = DEPOT_Z
+    yard.add(kit.box("Yard", lv.at(-205, z, -0.05), [70, 0.06, 60], "pavement"))
+    yard.add(kit.building("BusHall", lv.at(-215, z + 42), 90, (22, 9, 44), "office_grey", "roof_flat"))
+    yard.add(kit.box("HallSign", lv.at(-215, z + 30.8, 6.5), [12, 1.4, 0.2], "sign_blue"))
+    for i, dz in enumerate((-18, -12)):
+        yard.add(kit.box(f"Bay{i}", lv.at(-215, z + dz, -0.02), [16, 0.04, 3.4], "bay"))
+    yard.add(kit.coach("ParkedBus", lv.at(-222, z - 18), 90, body="coach_body_red"))
+    yard.add(kit.wall("FenceSouth", lv.at(-200, z - 34), 0, 90, height=2.0))
+    yard.add(kit.wall("FenceWest", lv.at(-244, z), 90, 68, height=2.0))
+    yard.add(kit.wall("FenceNorthEast", lv.at(-145, z + 30), 0, 40, height=2.0))
+    yard.add(kit.wall("FenceSouthEast", lv.at(-145, z - 30), 0, 40, height=2.0))
+    yard.add(kit.box("GateHouse", lv.at(DEPOT_GATE_X - 4, z + 11), [4, 3, 4], "house_cream"))
 
     # Street dressing: along the main road and the depot road, clear of stops and junctions.
     dressing = street.dress(lv, "MainStreet", main, 10, main.length - 10, roads,
-                            keep_clear=[main_z(z) for z in (L5_STOP1, 40, 142, L4_STOP1, 420, L4_STOP2, STOP7,
+                            keep_clear=[main_z(z) for z in (L5_STOP1, 40, DEPOT_Z + 32, L4_STOP1, 440, L4_STOP2, STOP7,
                                                             L5_DROP)], seed=4)
     # No tree where riders walk to a bus door (the door stands about 4 m past the bus's origin).
     clear_around(dressing, [lv.at(5, z) for z in (L5_STOP1 - 4, L4_STOP1 + 4, L4_STOP2 + 4, STOP7 + 4,
@@ -77,7 +80,7 @@ def build(lv):
     street.dress(lv, "DepotStreet", lv.lane(DEPOT_ROAD[:2], 0), 60, 150, roads, seed=5, buildings=False)
 
     # Parked cars on the verge ("Fail"): off both levels' lanes, away from stops and junctions.
-    for i, z in enumerate((-200, -20, 200, 330, 540, 700, 800)):
+    for i, z in enumerate((-200, -20, 270, 390, 540, 700, 800)):
         side = 5.2 if i % 2 == 0 else -5.2
         w.add(kit.car(f"Parked{i}", lv.at(side, z), 0 if side > 0 else 180,
                       body=["car_blue", "car_white", "car_green", "car_red"][i % 4]))
