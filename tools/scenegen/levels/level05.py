@@ -71,6 +71,13 @@ def build(lv):
 
     # Stage 2 (children of the child scene): the van's release, the voice prompt, stop 2.
     stage2 = child_scene.add(Node("Stage2"))
+    # Skip_Cutscene_L5 leaves its button on screen, where a later press would give the controls
+    # back in the middle of stop 2: a zone the bus passes as it drives on hides it (Checkpoint
+    # hides its marker, here the button) and shows the next arrows.
+    onward = stage2.add(kit.arrow_sign("ArrowsOnward", at(L5_STOP1 + 45, right=6.5)[0], yaw))
+    onward.active = False
+    tidy = stage2.add(kit.zone("TidySkip", at(L5_STOP1 + 20)[0], yaw, size=(8, 3, 3)))
+    tidy.comp("Checkpoint", checkpoint=lv.skip[2], str=onward)
     stage2.add(kit.zone("StartAI", at(START_AI)[0], yaw, tag="StartAI", size=(8, 3, 4)))
     stage2.add(kit.zone("StopToListen", at(STOP_VOICE)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
     stop2, y2 = at(STOP7)
