@@ -29,9 +29,8 @@ def build(lv):
 
     # The opening: start_L4 at 0.0 covers the screen, then the waiting riders (passenger[11])
     # give way to the boarding group (passenger[10]) with its own camera; it shows the
-    # engine-start button at 6.1 s.
-    # start_L4 sets the door as a flag, which the bus door's int-kind animator ignores: the
-    # carrier opens and shuts it with Player.Door as the boarding starts and ends.
+    # engine-start button at 6.1 s. start_L4 sets the door as a flag, which the bus door's
+    # int-kind animator ignores, so the carrier opens and shuts it with Player.Door.
     bus = lv.day.bus
     lv.root.add(kit.carrier("L4_Start", [cue(0.0, gm, "GameManager", "start_L4", sequence=True),
                                          cue(1.2, bus, "Player", "Door"), cue(6.0, bus, "Player", "Door")],

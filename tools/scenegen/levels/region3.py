@@ -86,8 +86,10 @@ def build(lv):
                       body=["car_blue", "car_white", "car_green", "car_red"][i % 4]))
     w.add(kit.bollards("DeadEnd", lv.at(0, MAIN_NORTH - 3), 0, count=5, gap=1.8))
     w.add(kit.bollards("SouthEnd", lv.at(0, MAIN_SOUTH + 3), 0, count=5, gap=1.8))
-    for i, z in enumerate((L5_STOP1, L4_STOP1, L4_STOP2, L5_DROP)):
-        w.add(kit.shelter(f"Shelter{i}", lv.at(7.5, z + 3), 0))
+    # Shelters beside the bus door: level 4's stops place the bus on the zone (door 4.4 m ahead);
+    # at level 5's the bus halts with its front just inside the zone (door about 3 m short).
+    for i, z in enumerate((L5_STOP1 - 3, L4_STOP1 + 3, L4_STOP2 + 3, L5_DROP - 3)):
+        w.add(kit.shelter(f"Shelter{i}", lv.at(7.5, z), 0))
 
     day.region3 = dict(main=main, depot=depot, roads=roads)
     return day.region3
