@@ -75,6 +75,9 @@ class Day:
         build_hud(self)
         self.markers = s.add(Node("Markers"))
         self.world = s.add(Node("World"))
+        # Parked cars and police cars of every region ("Fail" obstacles off the routes; read by no
+        # script, named by the controller's traffic fields).
+        self.traffic = s.add(Node("Traffic"))
         self.regions = {}
         self.night = None
         self.levels_group = None
@@ -441,7 +444,8 @@ def finish(day, levels):
         reverseSound=hud["reverseSound"], indicatorSound=hud["indicatorSound"], hedlightsObjects=parts["lamps"],
         Player=day.bus, uiHide=hud["uiHide"], rcc_cam=day.rig.child("rcc_cam"), rccCamera=day.rig,
         engineStart=hud["engineStart"], black_panel=hud["black_panel"], loading=hud["loading"],
-        compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, sit_Bus=parts["sit"],
+        compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, loading_p=hud["loading"],
+        comp_loading=hud["loading"], trafficSpawner=day.traffic, trafficManager=day.traffic, sit_Bus=parts["sit"],
         sitdouble_Bus=parts["dbl"], drop_passenge=parts["leaving"], drop_passengeL10=parts["leaving10"],
         busmirrors=hud["busmirrors"], _bus_door=parts["door"])
     for k in ("passengStand_1", "pessng_1", "comingBus", "doorR_1"):

@@ -34,7 +34,7 @@ def build(lv):
         a = lane.at(START - 1 + 1.3 * i, right=7.0 + 0.5 * (i % 2))[0]
         b = lane.at(START + 1 + 1.3 * i, right=6.5)[0]
         waits.append([a, b, a, b, a, kit.door_point(start, yaw, out=1.2), kit.door_point(start, yaw)])
-    stand = lv.root.add(kit.walkers("WaitingRiders", waits, speed=0.55, active=True))
+    stand = lv.root.add(kit.walkers("WaitingRiders", waits, speed=0.75, active=True))
     lv.manager["passengStand_1"] = stand
 
     # The second bus: arrives behind ours at about 30 s and stops; its door opens at 33 s.
@@ -52,6 +52,10 @@ def build(lv):
                                                     kit.door_point(behind, yaw, out=4.5, along=3),
                                                     kit.door_point(behind, yaw, out=4.5, along=30)]],
                                   speed=1.2, seed=4))
+    # The open doorway of the second bus, seen while its rider steps off (the hand-over at 32 s
+    # stops the opening before it opens that door itself).
+    off.add(kit.box("Doorway", kit.door_point(behind, yaw, out=0.05), [0.04, 2.2, 1.1], "arrow_board",
+                    rot=[0, yaw, 0]))
     lv.manager["pessng_1"] = off
 
     # Opening props: obj[0] carries the hand-over cue at 32 s; obj[3] is the letterbox.

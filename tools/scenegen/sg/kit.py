@@ -505,3 +505,57 @@ def confetti(name, pos, active=False):
                                              {"type": "Light", "intensity": 3, "range": 20, "color": [1, 0.9, 0.5]}]))
     g.comps.append({"type": "AudioSource", "clip": "celebration", "play_on_enable": True})
     return g
+
+
+def police_car(name, pos, yaw, tag="Fail"):
+    """A parked police car whose roof bar flashes blue and red (PoliceLight)."""
+    c = car(name, pos, yaw, body="police", tag=tag)
+    bar = c.add(Node("LightBar", pos=[0, 1.75, -0.2]))
+    sides = []
+    for nm, x, mat, col in (("Blue", -0.4, "police_blue", [0.2, 0.4, 1]), ("Red", 0.4, "police_red", [1, 0.2, 0.2])):
+        sides.append(bar.add(Node(nm, pos=[x, 0, 0], comps=[
+            shape("box", [0.6, 0.15, 0.3], mat), {"type": "Light", "intensity": 2, "range": 12, "color": col}])))
+    c.comp("PoliceLight", light_1=sides[0], light_2=sides[1], speed=0.1, off=0.05)
+    return c
+
+
+def road_works(name, pos, yaw, length=8.0):
+    """Road works on the verge: a striped fence, a pulsing beacon (policelights) and a pair of
+    lamps that blink in turn (light). Solid and "Fail"."""
+    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    g.add(box("Fence", [0, 0, 0], [0.3, 1.1, length], "fence_works", solid=True, tag="Fail"))
+    beacon = g.add(Node("Beacon", pos=[0, 1.3, length / 2], comps=[
+        shape("sphere", [0.3, 0.3, 0.3], "arrow_on"), {"type": "Light", "intensity": 2, "range": 10,
+                                                       "color": [1, 0.7, 0.1]}]))
+    beacon.comp("policelights", lights=True)
+    pair = []
+    for nm, z in (("LampA", -length / 2), ("LampB", 0)):
+        pair.append(g.add(Node(nm, pos=[0, 1.25, z], comps=[
+            shape("sphere", [0.2, 0.2, 0.2], "police_red"), {"type": "Light", "intensity": 1.5, "range": 6,
+                                                             "color": [1, 0.3, 0.1]}])))
+    g.comp("light", light1=pair[0], light2=pair[1])
+    return g
+
+
+def zebra(name, pos, yaw, width=8.0, depth=4.0):
+    """A zebra crossing painted across the road (no collider)."""
+    return Node(name, pos=pos, rot=[0, yaw, 0], comps=[shape("box", [width, 0.02, depth], "zebra", [0, 0.03, 0])])
+
+
+def billboard(name, pos, yaw):
+    """An advertising board whose picture scrolls (ScrollUV on its renderer)."""
+    b = Node(name, pos=pos, rot=[0, yaw, 0])
+    b.add(box("Legs", [0, 0, 0], [4.2, 2.5, 0.2], "pole"))
+    face = b.add(Node("Face", pos=[0, 2.5, 0], comps=[shape("box", [6, 3, 0.25], "billboard", [0, 1.5, 0]),
+                                                     {"type": "Renderer", "materials": ["billboard"]}]))
+    face.comp("ScrollUV", scrollSpeed_X=0.1, scrollSpeed_Y=0)
+    return b
+
+
+def pond(name, pos, size):
+    """Still water in a park: its surface moves (Animationtexture). Not a "Water" zone."""
+    p = Node(name, pos=pos)
+    p.comps.append(shape("box", [size[0], 0.05, size[1]], "water", [0, 0.03, 0]))
+    p.comps.append({"type": "Renderer", "materials": ["water"]})
+    p.comp("Animationtexture", Animationspeed=[0.05, 0.02])
+    return p

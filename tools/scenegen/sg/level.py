@@ -109,6 +109,10 @@ class Level:
         self.player[f"checkpoints_{self.number}"] = g
         return g
 
+    def parked(self, node):
+        """A parked car or other street vehicle at scene level (always shown)."""
+        return self.day.traffic.add(node)
+
     def high_detail(self, node):
         self.day.arrays.highdevice.append(node)
         return node
