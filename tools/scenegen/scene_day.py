@@ -115,9 +115,8 @@ def build_bus(day):
     kit._bus_shell(bus)
     wheels = []
     for nm, x, z in (("WheelFL", -1.1, 3.4), ("WheelFR", 1.1, 3.4), ("WheelRL", -1.1, -3.6), ("WheelRR", 1.1, -3.6)):
-        w = bus.add(Node(nm, pos=[x, 0.5, z]))
-        w.add(Node("Tyre", rot=[0, 0, 90], comps=[kit.shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
-        w.add(Node("Hub", rot=[0, 0, 90], comps=[kit.shape("cylinder", [0.5, 0.37, 0.5], "bus_roof")]))
+        # The controller keeps each wheel's rest rotation: the tyre's cylinder lies along x.
+        w = bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90], comps=[kit.shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
         wheels.append(w)
     door = bus.add(kit.door_leaf("Door"))
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
@@ -295,7 +294,7 @@ def build_scenery(day):
         for k in range(6):
             a = math.radians(k * 60 + 20)
             env.add(Node(f"Hill{r}_{k}", pos=[x0 + 650 * math.sin(a), 0, 400 + 750 * math.cos(a)],
-                         comps=[kit.shape("cone", [260 + 30 * k, 60 + 15 * (k % 3), 260], "hill", [0, 30, 0])]))
+                         comps=[kit.shape("cone", [260 + 30 * k, 60 + 15 * (k % 3), 260], "hill", [0, 30 + 7.5 * (k % 3), 0])]))
     s.add(Node("Environment").comp("Environment", environment=env))
 
     # The shared stops.
@@ -344,7 +343,7 @@ def placeholder_level(lv):
     p, yaw = lane.at(10)
     lv.start(p, yaw)
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(40, right=7)[0], yaw))
-    lv.waypoints(lane, 20, 180, 20)
+    lv.waypoints(lane, 20, 180)
     goal, gy = lane.at(185)
     lv.root.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
     lv.particles(goal)
@@ -460,6 +459,10 @@ def build():
     levels = load_levels(day)
     fill_placeholders(day, levels)
     finish(day, levels)
+    by_level = {}
     for p in day.placeholders:
-        print(f"scene_day: placeholder for {p}", file=sys.stderr)
+        level, what = p.split(": ", 1)
+        by_level.setdefault(level, []).append(what)
+    for level in sorted(by_level, key=lambda s: int(s.split()[1])):
+        print(f"scene_day: {level}: placeholders for {', '.join(by_level[level])}", file=sys.stderr)
     return day.scene

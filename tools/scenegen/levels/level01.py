@@ -99,4 +99,4 @@ def build(lv):
     lv.particles(goal)
 
     # The autopilot's route: from the stop to the goal bay.
-    lv.waypoints(lane, START + 12, GOAL, 16)
+    lv.waypoints(lane, START + 12, GOAL)

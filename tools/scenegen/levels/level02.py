@@ -93,6 +93,6 @@ def build(lv):
     lv.particles(drop)
 
     # The autopilot's route.
-    lv.waypoints(lane, 70, STOP1 - 12, 20)
-    lv.waypoints(lane, STOP1 + 8, DROP - 12, 20)
+    lv.waypoints(lane, 70, STOP1 - 12)
+    lv.waypoints(lane, STOP1 + 8, DROP - 12)
     lv.waypoint(lane.at(DROP + 6)[0])

@@ -107,7 +107,7 @@ def build(lv):
     lv.checkpoints(lane, 380, 880, 75)
     lv.particles(drop)
 
-    lv.waypoints(lane, 70, STOP1 - 12, 20)
-    lv.waypoints(lane, STOP1 + 10, STOP2 - 12, 18)
-    lv.waypoints(lane, STOP2 + 10, DROP - 12, 18)
+    lv.waypoints(lane, 70, STOP1 - 12)
+    lv.waypoints(lane, STOP1 + 10, STOP2 - 12)
+    lv.waypoints(lane, STOP2 + 10, DROP - 12)
     lv.waypoint(lane.at(DROP + 6)[0])

@@ -89,9 +89,10 @@ def ground(name, center, size, material="grass"):
     return n
 
 
-def road(name, points, width=8.0, sidewalk=3.0, markings=True, kerbs=True):
-    """A road along a list of ground points (x, z): surface with its collider, centre line,
-    kerbs with sidewalks, and a round joint at each bend."""
+def road(name, points, width=8.0, sidewalk=3.0):
+    """A road along a list of ground points (x, z): each stretch is its surface (the "road"
+    material draws the lane markings) with its collider, and a kerb-high sidewalk on each side;
+    a round joint fills each bend."""
     g = Node(name)
     for i in range(len(points) - 1):
         (x0, z0), (x1, z1) = points[i], points[i + 1]
@@ -102,12 +103,10 @@ def road(name, points, width=8.0, sidewalk=3.0, markings=True, kerbs=True):
         seg = g.add(Node(f"S{i:02d}", pos=mid, rot=[0, yaw, 0]))
         seg.comps.append(shape("box", [width, 0.2, length], "road", [0, -0.08, 0]))
         seg.comps.append(collider([width, 1, length], [0, -0.5, 0]))
-        if markings:
-            seg.add(Node("Line", comps=[shape("box", [0.15, 0.02, length], "road_line", [0, 0.03, 0])]))
-        if kerbs:
+        if sidewalk:
             for side, sx in (("KerbL", -1), ("KerbR", 1)):
-                k = seg.add(Node(side, pos=[sx * (width / 2 + sidewalk / 2), 0, 0]))
-                k.comps.append(shape("box", [sidewalk, 0.15, length], "pavement", [0, 0.075, 0]))
+                seg.add(Node(side, pos=[sx * (width + sidewalk) / 2, 0, 0],
+                             comps=[shape("box", [sidewalk, 0.15, length], "pavement", [0, 0.075, 0])]))
     for i in range(1, len(points) - 1):
         x, z = points[i]
         j = g.add(Node(f"J{i:02d}", pos=[x, 0, z]))
@@ -144,6 +143,14 @@ class Lane:
         self.points = points
         self.right = right
         self.length = polyline_length(points)
+
+    def corners(self):
+        """Distances along the lane of its polyline's inner points."""
+        out, d = [], 0.0
+        for i in range(1, len(self.points) - 1):
+            d += math.hypot(self.points[i][0] - self.points[i - 1][0], self.points[i][1] - self.points[i - 1][1])
+            out.append(d)
+        return out
 
     def at(self, d, right=None, y=0.0):
         (x, z), yaw = along(self.points, d)
@@ -213,9 +220,8 @@ def checkpoint_chain(name, lane, start, end, step=60.0, active=False):
 
 def arrow_sign(name, pos, yaw, speed=0.15):
     """A roadside sign of four chevrons lighting one after another (MovingArrows)."""
-    s = Node(name, pos=pos, rot=[0, yaw, 0])
+    s = Node(name, pos=pos, rot=[0, yaw, 0], comps=[shape("box", [2.6, 0.8, 0.1], "arrow_board", [0, 1.6, 0])])
     s.add(box("Post", [0, 0, 0], [0.15, 1.2, 0.15], "pole"))
-    s.add(box("Board", [0, 1.2, 0], [2.6, 0.8, 0.1], "arrow_board"))
     fields = {}
     names = ["one", "two", "three", "Four"]
     for i, n in enumerate(names):
@@ -231,9 +237,11 @@ def arrow_sign(name, pos, yaw, speed=0.15):
 # Street furniture
 
 
-def building(name, pos, yaw, size, material, roof="roof_flat", solid=True):
+def building(name, pos, yaw, size, material, roof=None, solid=True):
+    """A block of a building, its walls drawn with windows; with `roof`, a roof slab on top."""
     b = box(name, pos, size, material, rot=[0, yaw, 0], solid=solid)
-    b.add(box("Roof", [0, size[1], 0], [size[0] + 0.4, 0.4, size[2] + 0.4], roof))
+    if roof:
+        b.add(box("Roof", [0, size[1], 0], [size[0] + 0.4, 0.4, size[2] + 0.4], roof))
     return b
 
 
@@ -302,7 +310,8 @@ def person(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin", height=1.75, act
     p.comps.append(shape("capsule", [0.45, body_h, 0.35], shirt, [0, body_h / 2, 0]))
     p.add(Node("Head", pos=[0, body_h + 0.13, 0], comps=[shape("sphere", [0.26, 0.26, 0.26], skin)]))
     if bag:
-        p.add(Node("Bag", pos=[0, body_h * 0.62, -0.25], comps=[shape("box", [0.32, 0.4, 0.16], "school_bag")]))
+        # A school child: the bag's colour on the body, no extra object.
+        p.comps[0]["material"] = "school_bag"
     return p
 
 
@@ -325,16 +334,20 @@ def crowd(name, spots, active=True, seed=0, kids=False):
 
 
 def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
-    """Riders each walking its own prepared path (lists of (x, y, z)), starting on its first
-    point; the paths are siblings of the figures, so they stay put while the figures move."""
+    """Riders walking prepared paths: each route is a list of (x, y, z), the figure starting on
+    its first point. Routes with the same points after the first share one path (a queue). The
+    paths are siblings of the figures, so they stay put while the figures move."""
     g = Node(name, active=active)
     paths = g.add(Node("Paths"))
+    shared = {}
     for i, pts in enumerate(routes):
-        pth = paths.add(path(f"Path{i}", pts[1:]))
+        key = tuple(tuple(round(c, 3) for c in q) for q in pts[1:])
+        if key not in shared:
+            shared[key] = paths.add(path(f"Path{len(shared)}", pts[1:]))
         f = g.add(person(f"R{i}", pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]),
                          SHIRTS[(i + seed) % len(SHIRTS)], "skin_dark" if (i + seed) % 3 == 1 else "skin",
                          height=1.3 if kids else 1.62 + 0.04 * ((i * 5 + seed) % 4), bag=kids))
-        fol = {"type": "WaypointFollower", "path": pth, "speed": speed + 0.1 * (i % 3)}
+        fol = {"type": "WaypointFollower", "path": shared[key], "speed": speed + 0.1 * (i % 3)}
         if not enabled:
             fol["enabled"] = False
         f.comps.append(fol)
@@ -375,29 +388,22 @@ def door_point(marker_pos, yaw, out=0.0, along=0.0):
 
 
 def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
-    """Paths for riders walking from the kerb to the door of a bus on the marker (and in)."""
-    routes = []
-    for i in range(count):
-        start = door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)
-        kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
-        door = door_point(marker_pos, yaw, out=0.0)
-        pts = [start, kerb, door]
-        if inside:
-            pts.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
-        routes.append(pts)
-    return routes
+    """Paths for riders queueing from the kerb to the door of a bus on the marker (and in)."""
+    kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
+    door = door_point(marker_pos, yaw, out=0.0)
+    tail = [kerb, door]
+    if inside:
+        tail.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
+    return [[door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)] + tail
+            for i in range(count)]
 
 
 def leaving_routes(marker_pos, yaw, count, to_side=4.5):
     """Paths for riders stepping off the bus on the marker and walking away along the kerb."""
-    routes = []
-    for i in range(count):
-        inside = list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5 - 0.8 * i, right=0.3, up=0.4))
-        door = door_point(marker_pos, yaw, out=0.0)
-        kerb = door_point(marker_pos, yaw, out=1.5)
-        away = door_point(marker_pos, yaw, out=to_side, along=4.0 + 2.0 * i)
-        routes.append([inside, door, kerb, away])
-    return routes
+    tail = [door_point(marker_pos, yaw, out=0.0), door_point(marker_pos, yaw, out=1.5),
+            door_point(marker_pos, yaw, out=to_side, along=6.0)]
+    return [[list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5 - 0.8 * i, right=0.3, up=0.4))] + tail
+            for i in range(count)]
 
 
 def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid=True, active=True):
@@ -407,9 +413,10 @@ def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid
     if solid:
         c.comps.append(collider([width, 1.4, length], [0, 0.8, 0]))
     c.add(Node("Cabin", comps=[shape("box", [width - 0.2, 0.6, length * 0.5], "glass", [0, 1.4, -0.2])]))
-    for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
-        c.add(Node(f"Wheel{i}", pos=[x * width / 2, 0.35, z * length * 0.32], rot=[0, 0, 90],
-                   comps=[shape("cylinder", [0.7, 0.25, 0.7], "tyre")]))
+    # One cylinder per axle: its ends are the two wheels.
+    for i, z in enumerate((1, -1)):
+        c.add(Node(f"Axle{i}", pos=[0, 0.35, z * length * 0.32], rot=[0, 0, 90],
+                   comps=[shape("cylinder", [0.7, width + 0.1, 0.7], "tyre")]))
     return c
 
 
@@ -429,11 +436,14 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
     shell.comps.append(collider([width, height - 0.5, length], [0, 0.5 + (height - 0.5) / 2, 0]))
     shell.add(Node("Windows", comps=[shape("box", [width + 0.02, 0.7, length * (0.9 if bus else 0.35)],
                                            "bus_windows", [0, height - 0.6, length * (0 if bus else 0.25)])]))
+    if bus:
+        shell.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, height - 0.1, length / 2 + 0.02])]))
     tyres = []
     for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
-        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33]))
-        t.comps.append({"type": "TyreSpinner", "speed": [360, 0, 0], "enabled": False})
-        t.add(Node("Rim", rot=[0, 0, 90], comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
+        # The cylinder lies along x; it spins about its own axis (local y).
+        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33], rot=[0, 0, 90],
+                       comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
+        t.comps.append({"type": "TyreSpinner", "speed": [0, 360, 0], "enabled": False})
         tyres.append(t)
     pth = path(name + "Path", route)
     v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
@@ -495,12 +505,12 @@ def confetti(name, pos, active=False):
     """A goal's celebration: a burst of coloured pieces and a sound."""
     g = Node(name, pos=pos, active=active)
     mats = ["confetti_a", "confetti_b", "confetti_c"]
-    for i in range(12):
-        a = i * 30.0
+    for i in range(6):
+        a = i * 60.0
         r = 2.0 + (i % 3)
         x, zz = r * math.sin(math.radians(a)), r * math.cos(math.radians(a))
         g.add(Node(f"C{i:02d}", pos=[x, 4.0 + (i % 4), zz], rot=[i * 17, i * 29, 0],
-                   comps=[shape("box", [0.3, 0.05, 0.2], mats[i % 3])]))
+                   comps=[shape("box", [0.6, 0.05, 0.4], mats[i % 3])]))
     g.add(Node("Burst", pos=[0, 6, 0], comps=[shape("sphere", [1.2, 1.2, 1.2], "confetti_c"),
                                              {"type": "Light", "intensity": 3, "range": 20, "color": [1, 0.9, 0.5]}]))
     g.comps.append({"type": "AudioSource", "clip": "celebration", "play_on_enable": True})

@@ -89,12 +89,20 @@ class Level:
         self.route.add(Node(f"W{self._wp:02d}", pos=[pos[0], 0, pos[2]]))
         self._wp += 1
 
-    def waypoints(self, lane, d0, d1, step=20.0):
-        """Route points every `step` metres along a lane from d0 to d1 (both included)."""
+    def waypoints(self, lane, d0, d1, step=40.0):
+        """Route points along a lane from d0 to d1 (both included): at most `step` metres apart
+        on the straight, and closer through the bends (one every 12 m within 20 m of a corner)."""
+        corners = lane.corners()
         d = d0
         while d < d1 - 1e-6:
             self.waypoint(lane.at(d)[0])
-            d += step
+            near = any(abs(d - c) < 20 for c in corners)
+            nxt = d + (12.0 if near else step)
+            # Do not run past a bend on a long step.
+            for c in corners:
+                if d + 12.0 <= c - 20 < nxt:
+                    nxt = c - 20
+            d = min(nxt, d1) if nxt < d1 - 6 else d1
         self.waypoint(lane.at(d1)[0])
 
     def particles(self, pos):
