@@ -97,6 +97,7 @@ def build(lv):
     end, ey = lane.at(lane.length - 4)
     route.add(kit.bollards("DeadEnd", end, ey, count=5, gap=1.8))
     lv.particles(goal)
+    lv.world.add(kit.pond("Pond", lane.at(GOAL, right=-18)[0], (10, 16)))
 
     # The autopilot's route: from the stop to the goal bay.
     lv.waypoints(lane, START + 12, GOAL)

@@ -48,8 +48,7 @@ def build(lv):
     cues.add(kit.reveal("DropReveal", zd, drop_cues))
     lv.marker(1, drop, yaw)
     leaving = lv.root.add(kit.walkers("LeavingRiders", kit.leaving_routes(drop, yaw, 4), active=False, seed=3))
-    leaving.add(kit.camera("Camera", lane.at(DROP + 16, right=8, y=2.4)[0], look_at=kit.door_point(drop, yaw, out=1)
-                           [:1] + [1.2] + kit.door_point(drop, yaw, out=1)[2:]))
+    leaving.add(kit.camera("Camera", lane.at(DROP + 16, right=8, y=2.4)[0], look_at=kit.door_point(drop, yaw, out=1, y=1.2)))
     lv.passenger[2] = leaving
     lv.world.add(kit.shelter("DropShelter", lane.at(DROP + 4, right=7.5)[0], yaw))
 

@@ -64,7 +64,7 @@ def build(lv):
     lv.passenger[4] = lv.root.add(kit.crowd("Stop1Waiting", [
         lane.at(STOP1 + 1 + 1.3 * i, right=6.9 + 0.6 * (i % 2))[0] + [-90] for i in range(3)], seed=2))
     board1 = lv.root.add(kit.walkers("Stop1Boarding", kit.boarding_routes(stop1, y1, 3), seed=2))
-    board1.add(kit.camera("Camera", lane.at(STOP1 + 15, right=9, y=2.5)[0], look_at=kit.door_point(stop1, y1, out=1)))
+    board1.add(kit.camera("Camera", lane.at(STOP1 + 15, right=9, y=2.5)[0], look_at=kit.door_point(stop1, y1, out=1, y=1.2)))
     lv.passenger[3] = board1
 
     # Stage 2 (obj[6], shown by Pick_L3): the other bus's release, the stop voice, stop 2.
@@ -81,7 +81,7 @@ def build(lv):
     lv.passenger[5] = lv.root.add(kit.crowd("Stop2Waiting", [
         lane.at(STOP2 + 1 + 1.3 * i, right=6.9 + 0.6 * (i % 2))[0] + [y2 - 90] for i in range(3)], seed=4))
     board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(stop2, y2, 3), seed=4))
-    board2.add(kit.camera("Camera", lane.at(STOP2 + 15, right=9, y=2.5)[0], look_at=kit.door_point(stop2, y2, out=1)))
+    board2.add(kit.camera("Camera", lane.at(STOP2 + 15, right=9, y=2.5)[0], look_at=kit.door_point(stop2, y2, out=1, y=1.2)))
     lv.passenger[6] = board2
 
     # Stage 3: the drop-off; Drop_L3 places the bus on dummy_pos[4].

@@ -381,10 +381,10 @@ BUS_DOOR = (1.45, 0.0, 4.4)
 BUS_LENGTH = 11.0
 
 
-def door_point(marker_pos, yaw, out=0.0, along=0.0):
+def door_point(marker_pos, yaw, out=0.0, along=0.0, y=0.0):
     """The kerb-side door of a bus whose origin stands on marker_pos facing yaw; `out` metres
-    further out to the kerb, `along` metres forward."""
-    return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=0.0))
+    further out to the kerb, `along` metres forward, at height y."""
+    return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=y))
 
 
 def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
