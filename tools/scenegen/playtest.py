@@ -13,8 +13,8 @@ import tempfile
 
 
 class Driver:
-    def __init__(self, exe, data_dir):
-        self.p = subprocess.Popen([exe, "--no-ads", "--data-dir", data_dir, "drive"], stdin=subprocess.PIPE,
+    def __init__(self, exe, data_dir, extra=()):
+        self.p = subprocess.Popen([exe, "--no-ads", "--data-dir", data_dir] + list(extra) + ["drive"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.since = 0
 
@@ -39,16 +39,17 @@ class Driver:
         self.p.wait(timeout=10)
 
 
-def play(exe, number, timeout, verbose, skip=False):
+def play(exe, number, timeout, verbose, skip=False, extra=()):
     index = number - 1
     with tempfile.TemporaryDirectory() as data:
-        d = Driver(exe, data)
+        d = Driver(exe, data, extra)
         try:
             d(cmd="load", scene="scene_day", level=index)
             d.events()
             log = []
             started = False
             saved = False
+            aborted = []
             t = 0.0
             bus = "/Bus"
             gm = next(c["fields"] for c in d(cmd="get", path="/GameManager")["object"]["components"]
@@ -69,7 +70,7 @@ def play(exe, number, timeout, verbose, skip=False):
                     if story and skip and live(story[1]):
                         d(cmd="press", path=story[1])
                         log.append(f"{t:6.1f} skipped the opening")
-                    waiting = story and number != 1 and (not seen or live(story[0]))
+                    waiting = story and number != 1 and ((not seen and t < 3) or live(story[0]))
                     if live(engine) and not waiting:
                         if d(cmd="press", path=engine).get("pressed"):
                             started = True
@@ -82,6 +83,8 @@ def play(exe, number, timeout, verbose, skip=False):
                     k, data_ = e["kind"], e["data"]
                     if k == "pref_write" and data_.get("key") == f"Level{index}":
                         saved = True
+                    if k == "aborted":
+                        aborted.append(data_)
                     if verbose or k in ("pref_write", "aborted", "scene_load", "scene_load_failed"):
                         log.append(f"{e['time']:6.1f} {k} {json.dumps(data_)}")
                     elif k == "sound":
@@ -93,7 +96,10 @@ def play(exe, number, timeout, verbose, skip=False):
                                f"{ap.get('next_waypoint')}")
                 if saved:
                     break
-            return saved, t, log
+            # A step that a missing reference ended is a fault of the content, even if the level ends.
+            if aborted:
+                log.append(f"{len(aborted)} step(s) aborted")
+            return saved and not aborted, t, log
         finally:
             d.close()
 
@@ -105,10 +111,12 @@ def main():
     ap.add_argument("--timeout", type=float, default=400)
     ap.add_argument("-v", "--verbose", action="store_true")
     ap.add_argument("--skip", action="store_true", help="press the skip button of an opening as soon as it shows")
+    ap.add_argument("--fps", type=float, help="frames per second of game time (the driver's default otherwise)")
     args = ap.parse_args()
     failed = 0
     for n in args.levels:
-        ok, t, log = play(args.exe, n, args.timeout, args.verbose, args.skip)
+        ok, t, log = play(args.exe, n, args.timeout, args.verbose, args.skip,
+                         ['--fps', str(args.fps)] if args.fps else [])
         print(f"level {n}: {'completed' if ok else 'NOT completed'} after {t:.1f} s of game time")
         if not ok or args.verbose:
             print("\n".join("    " + line for line in log))

@@ -338,7 +338,7 @@ def load_levels(day):
 
 def placeholder_level(lv):
     """A level not built yet: a straight road from its start to a "Complete" bay."""
-    side = 300.0 * (lv.index % 2)
+    side = {3: 300.0, 4: -300.0, 5: 300.0, 7: -300.0}.get(lv.index, 0.0)  # apart in shared regions
     lane = lv.road(f"PlaceholderRoad{lv.number}", [(side, -20), (side, 220)])
     p, yaw = lane.at(10)
     lv.start(p, yaw)

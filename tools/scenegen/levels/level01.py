@@ -34,7 +34,13 @@ def build(lv):
         a = lane.at(START - 1 + 1.3 * i, right=7.0 + 0.5 * (i % 2))[0]
         b = lane.at(START + 1 + 1.3 * i, right=6.5)[0]
         waits.append([a, b, a, b, a, kit.door_point(start, yaw, out=1.2), kit.door_point(start, yaw)])
-    stand = lv.root.add(kit.walkers("WaitingRiders", waits, speed=0.75, active=True))
+    # obj[2] is the stop's opening scene: the timetable board and the riders waiting there, so
+    # that a skip (which hides obj[0..3]) also takes away riders who have not boarded yet.
+    stop_scene = lv.root.add(Node("StopScene"))
+    lv.obj[2] = stop_scene
+    stop_scene.add(kit.box("Timetable", lane.at(START - 4, right=7.8)[0], [1.2, 2.0, 0.15], "sign_white",
+                           rot=[0, yaw + 90, 0]))
+    stand = stop_scene.add(kit.walkers("WaitingRiders", waits, speed=0.75, active=True))
     lv.manager["passengStand_1"] = stand
 
     # The second bus: arrives behind ours at about 30 s and stops; its door opens at 33 s.
@@ -65,9 +71,6 @@ def build(lv):
     title = lv.root.add(ui.text("OpeningTitle", "Level 1 — First run", anchor=(0.5, 0.2), size=(700, 70), font=44,
                                 layer=ui.LETTERBOX))
     lv.obj[1] = title
-    board = lv.root.add(kit.box("Timetable", lane.at(START - 4, right=7.8)[0], [1.2, 2.0, 0.15], "sign_white",
-                                rot=[0, yaw + 90, 0]))
-    lv.obj[2] = board
     letterbox = lv.root.add(Node("Letterbox"))
     for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
         bar = letterbox.add(Node(nm))
