@@ -275,11 +275,6 @@ def build_hud(day):
                    reverseSound=rev, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 
 
-def skip_button(name, ops, gm, active):
-    return ui.button(name, "Skip ▸", [bind(gm, "GameManager", op) for op in ops], anchor=(1, 0), offset=(-110, 130),
-                     size=(150, 56), color=(0.1, 0.1, 0.1), font=26, layer=ui.SKIPS, active=active)
-
-
 def build_scenery(day):
     """Day and night, police lights, the environment copy and the shared stops."""
     s = day.scene
@@ -373,7 +368,7 @@ def fill_placeholders(day, levels):
                 n = parent.add(kit.crowd(name, [(p[0] + 6, 0, p[2] + 3 * i, -90) for i in range(2)], active=shown))
             elif kind == "skip":
                 ops = SKIP_OPS["obj17" if key == ("obj", 17) else k]
-                n = parent.add(skip_button(name, ops, gm, shown))
+                n = parent.add(ui.skip_button(name, gm, ops, shown))
             else:
                 n = parent.add(Node(name, active=shown))
                 if key == ("obj", 4):

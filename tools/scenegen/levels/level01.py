@@ -3,7 +3,7 @@ bus pulls in behind and lets one rider off; then the player drives the riders to
 No scripted stop, no voice line: the route, its rings and the goal live in obj[4]."""
 from sg import kit, street, ui
 from sg.core import Node
-from sg.kit import bind, cue
+from sg.kit import cue
 
 TITLE = "First run"
 
@@ -15,7 +15,7 @@ GOAL = 740.0   # the goal bay, short of the road's end (a dead end)
 
 
 def build(lv):
-    gm = lv.day.gm
+    gm = lv.gm
     lane = lv.road("MainRoad", ROAD)
     lv.road("CrossStreet", SIDE)
     world_roads = [lane.points, [(lv.x0 + x, z) for x, z in SIDE]]
@@ -71,16 +71,12 @@ def build(lv):
     title = lv.root.add(ui.text("OpeningTitle", "Level 1 — First run", anchor=(0.5, 0.2), size=(700, 70), font=44,
                                 layer=ui.LETTERBOX))
     lv.obj[1] = title
-    letterbox = lv.root.add(Node("Letterbox"))
-    for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
-        bar = letterbox.add(Node(nm))
-        bar.comps.append(ui.rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=ui.LETTERBOX, pivot=pivot))
-    lv.obj[3] = letterbox
+    # The engine-start key stays hidden through this opening: nothing to keep presses off.
+    lv.obj[3] = lv.root.add(ui.letterbox(block=False))
     cam_pos = lane.at(START + 22, right=-9, y=5.0)[0]
     lv.cameraa[0] = lv.root.add(kit.camera("OpeningCamera", cam_pos, look_at=lane.at(START - 12, right=3, y=1.5)[0],
                                            priority=10, fov=55))
-    from scene_day import skip_button
-    lv.skip[0] = lv.root.add(skip_button("Skip", ["Skip_Cutscene_L1"], gm, True))
+    lv.skip[0] = lv.root.add(ui.skip_button("Skip", gm, ["Skip_Cutscene_L1"]))
 
     # obj[4]: the route, shown at the hand-over. Child 0 is the stop highlight it hides.
     route = lv.root.add(Node("RouteProps", active=False))

@@ -16,11 +16,11 @@ DROP = 930.0
 
 
 def build(lv):
-    gm = lv.day.gm
+    gm = lv.gm
     lane = lv.road("MainRoad", ROAD)
     side = lv.road("SideRoad", SIDE)
-    roads = [lane.points, side.points]
-    street.dress(lv, "Street", lane, 0, lane.length - 10, roads, keep_clear=(STOP1, 400, STOP2, DROP), seed=3)
+    street.dress(lv, "Street", lane, 0, lane.length - 10, [lane.points, side.points],
+                 keep_clear=(STOP1, 400, STOP2, DROP), seed=3)
     lv.world.add(kit.billboard("Billboard", lane.at(150, right=-12)[0], lane.at(150)[1] + 180))
     lv.world.add(kit.road_works("RoadWorks", lane.at(520, right=-6.2)[0], lane.at(520)[1]))
 
@@ -31,67 +31,47 @@ def build(lv):
     # own camera (above the driving camera), its letterbox and its skip button (child 0).
     lv.root.add(kit.carrier("L3_Story", [cue(0.5, gm, "GameManager", "Cutscene_L3", sequence=True)], active=True))
     story = lv.root.add(Node("StoryScene", active=False))
-    from scene_day import skip_button
-    lv.skip[1] = story.add(skip_button("Skip", ["Skip_Cutscene_L3"], gm, False))
-    stop1, y1 = lane.at(STOP1)
+    lv.obj[13] = story
+    lv.skip[1] = story.add(ui.skip_button("Skip", gm, ["Skip_Cutscene_L3"], active=False))
     story.add(kit.camera("Camera", lane.at(STOP1 + 14, right=-6, y=3.0)[0], look_at=lane.at(STOP1, right=7, y=1.4)[0],
                          priority=10, fov=45))
     story.add(kit.walkers("Family", [[lane.at(STOP1 + 20 + 2 * i, right=7.5)[0], lane.at(STOP1 + 3 + i, right=7.2)[0]]
                                      for i in range(3)], speed=1.2, active=True, seed=2))
-    story.add(kit.person("Grandpa", lane.at(STOP1 + 1, right=8.2)[0], y1 - 90, "shirt_grey", height=1.65))
-    letterbox = story.add(Node("Letterbox"))
-    # Full screen and faintly dark: it keeps presses off the engine-start key underneath.
-    letterbox.comps.append(ui.rect((0, 0), (0, 0), (1280, 720), (0, 0, 0), 0.08, layer=ui.LETTERBOX, pivot=(0, 0)))
-    for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
-        bar = letterbox.add(Node(nm))
-        bar.comps.append(ui.rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=ui.LETTERBOX, pivot=pivot))
+    story.add(kit.person("Grandpa", lane.at(STOP1 + 1, right=8.2)[0], lane.at(STOP1)[1] - 90, "shirt_grey",
+                         height=1.65))
+    story.add(ui.letterbox())
     story.add(ui.text("Caption", "The Millers take the bus to see Grandpa. Pick them up on the way!",
                       anchor=(0.5, 1), offset=(0, -40), size=(1100, 60), font=28, layer=ui.LETTERBOX))
     story.add(Node("Voice").comp("AudioSource", clip="story_level3", play_on_enable=True))
-    lv.obj[13] = story
 
     # Approach: arrows, the stop voice.
     for d in (90, STOP1 - 70):
         lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
     lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
 
-    # Stop 1: Pick_L3 places the bus on dummy_pos[2]; passenger[4] waits, passenger[3] boards.
-    lv.world.add(kit.shelter("Stop1Shelter", lane.at(STOP1 + 3, right=7.5)[0], y1))
-    z1 = lv.root.add(kit.stop_zone("Stop1", stop1, y1, "Pick"))
-    lv.root.add(kit.reveal("Stop1Reveal", z1, lv.root.add(
-        kit.carrier("L3_Stop1Cues", [cue(1.5, gm, "GameManager", "Pick_L3", sequence=True)]))))
-    lv.marker(2, stop1, y1)
-    lv.passenger[4] = lv.root.add(kit.crowd("Stop1Waiting", [
-        lane.at(STOP1 + 1 + 1.3 * i, right=6.9 + 0.6 * (i % 2))[0] + [-90] for i in range(3)], seed=2))
-    board1 = lv.root.add(kit.walkers("Stop1Boarding", kit.boarding_routes(stop1, y1, 3), seed=2))
-    board1.add(kit.camera("Camera", lane.at(STOP1 + 15, right=9, y=2.5)[0], look_at=kit.door_point(stop1, y1, out=1, y=1.2)))
-    lv.passenger[3] = board1
+    # Stop 1: Pick_L3 places the bus on dummy_pos[2]; passenger[4] waits, passenger[3] boards,
+    # then obj[6] (stage 2) is shown.
+    s1 = lv.stop("Stop1", lane, STOP1, "Pick", cues=[cue(1.5, gm, "GameManager", "Pick_L3", sequence=True)],
+                 carrier="L3_Stop1Cues", marker=2, waiting=3, boarding=3, seed=2)
+    lv.passenger[4] = s1.waiting
+    lv.passenger[3] = s1.boarding
 
-    # Stage 2 (obj[6], shown by Pick_L3): the other bus's release, the stop voice, stop 2.
+    # Stage 2: the other bus's release, the stop voice, stop 2 (Pick_L3_2nd on dummy_pos[3]), whose
+    # reveal zone shows stage 3.
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[6] = stage2
     stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], yaw, tag="StartAI", size=(8, 3, 4)))
-    stop2, y2 = lane.at(STOP2)
     stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice", size=(8, 3, 3)))
-    z2 = stage2.add(kit.stop_zone("Stop2", stop2, y2, "Pick_second"))
     stage3 = lv.root.add(Node("L3_Stage3", active=False))
-    stage2.add(kit.reveal("Stop2Reveal", z2, stage3))
-    lv.marker(3, stop2, y2)
-    lv.world.add(kit.shelter("Stop2Shelter", lane.at(STOP2 + 3, right=7.5)[0], y2))
-    lv.passenger[5] = lv.root.add(kit.crowd("Stop2Waiting", [
-        lane.at(STOP2 + 1 + 1.3 * i, right=6.9 + 0.6 * (i % 2))[0] + [y2 - 90] for i in range(3)], seed=4))
-    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(stop2, y2, 3), seed=4))
-    board2.add(kit.camera("Camera", lane.at(STOP2 + 15, right=9, y=2.5)[0], look_at=kit.door_point(stop2, y2, out=1, y=1.2)))
-    lv.passenger[6] = board2
+    s2 = lv.stop("Stop2", lane, STOP2, "Pick_second", parent=stage2, reveals=stage3, marker=3, waiting=3, boarding=3,
+                 seed=4)
+    lv.passenger[5] = s2.waiting
+    lv.passenger[6] = s2.boarding
 
     # Stage 3: the drop-off; Drop_L3 places the bus on dummy_pos[4].
-    drop, yd = lane.at(DROP)
-    zd = stage3.add(kit.stop_zone("DropOff", drop, yd, "Drop"))
-    stage3.add(kit.reveal("DropReveal", zd, lv.root.add(
-        kit.carrier("L3_DropCues", [cue(0.2, gm, "GameManager", "Drop_L3", sequence=True)]))))
-    lv.marker(4, drop, yd)
-    lv.world.add(kit.shelter("DropShelter", lane.at(DROP + 3, right=7.5)[0], yd))
-    lv.world.add(kit.bollards("DeadEnd", lane.at(lane.length - 3, right=0)[0], yd, count=5, gap=1.8))
+    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3, marker=4, carrier="L3_DropCues",
+                   cues=[cue(0.2, gm, "GameManager", "Drop_L3", sequence=True)])
+    lv.world.add(kit.bollards("DeadEnd", lane.at(lane.length - 3, right=0)[0], drop.yaw, count=5, gap=1.8))
 
     # The other bus: waits at the mouth of the side road, pulls out into the far lane, drives off.
     hold = [lv.x0 - 6, 0, 338]
@@ -103,9 +83,9 @@ def build(lv):
 
     for i, d in enumerate((180, 330, 600, 780, 870)):
         p, y = lane.at(d, right=5.2)
-        lv.parked(kit.car(f"L3_Parked{i}", p, y, body=["car_red", "car_blue", "car_white"][i % 3]))
+        lv.parked(kit.car(f"Parked{i}", p, y, body=["car_red", "car_blue", "car_white"][i % 3]))
     lv.checkpoints(lane, 380, 880, 75)
-    lv.particles(drop)
+    lv.particles(drop.pos)
 
     lv.waypoints(lane, 70, STOP1 - 12)
     lv.waypoints(lane, STOP1 + 10, STOP2 - 12)

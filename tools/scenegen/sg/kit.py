@@ -5,7 +5,7 @@ positive turning +z toward +x). Nothing here knows about a particular level.
 """
 import math
 
-from .core import Comp, Node, offset, yaw_of
+from .core import Node, offset, yaw_of
 
 # ---------------------------------------------------------------------------------------------
 # Components
@@ -569,3 +569,20 @@ def pond(name, pos, size):
     p.comps.append({"type": "Renderer", "materials": ["water"]})
     p.comp("Animationtexture", Animationspeed=[0.05, 0.02])
     return p
+
+
+def water(name, pos, yaw, size, depth=2.0):
+    """A body of water: its moving surface and one wide "Water" volume (drag, then failure)."""
+    w = Node(name, pos=pos, rot=[0, yaw, 0], tag="Water")
+    w.comps.append(shape("box", [size[0], 0.1, size[1]], "water", [0, -0.3, 0]))
+    w.comps.append({"type": "Renderer", "materials": ["water"]})
+    w.comps.append(collider([size[0], depth, size[1]], [0, depth / 2 - 0.4, 0], trigger=True))
+    w.comp("Animationtexture", Animationspeed=[0.04, 0.03])
+    return w
+
+
+def duck(name, pos, yaw=0.0):
+    """A duck, about 40 cm long: body and head."""
+    d = Node(name, pos=pos, rot=[0, yaw, 0], comps=[shape("sphere", [0.3, 0.22, 0.4], "duck", [0, 0.15, 0])])
+    d.add(Node("Head", pos=[0, 0.32, 0.15], comps=[shape("sphere", [0.14, 0.14, 0.14], "duck")]))
+    return d
