@@ -57,7 +57,7 @@ def build(lv):
     # The school crossing: the zebra, the students (followers and animators off until the
     # emergency stop), the cars that stop on the far lane.
     lv.world.add(kit.zebra("Zebra", lane.at(CROSSING, right=0)[0], yaw))
-    lv.world.add(kit.building("School", lane.at(CROSSING + 10, right=22)[0], yaw, (14, 9, 30), "school_wall"))
+    lv.world.add(kit.building("School", lane.at(CROSSING, right=22)[0], yaw, (14, 9, 30), "school_wall"))
     routes = []
     for i in range(5):
         a = lane.at(CROSSING - 1.2 + 0.6 * i, right=7.0 + 0.5 * (i % 2))[0]
