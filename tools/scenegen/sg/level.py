@@ -90,6 +90,15 @@ class Level:
         self.world.add(kit.road(name, [(self.x0 + x, z) for x, z in points], **kw))
         return self.lane(points)
 
+    def shared_stop(self, spec):
+        """The lane of a shared stop's stretch of road (sg/shared.py) and the stop's distance
+        along it: `lane, d = lv.shared_stop(shared.STOP9)`; its marker, shelter and riders exist
+        already, so build only this level's zones there (lv.stop(..., shelter=False))."""
+        if spec["region"] != self.region:
+            raise ValueError(f"level {self.number} is not in region {spec['region']}")
+        z0 = spec["z"]
+        return self.lane([(0, z0 - 60), (0, z0 + 60)]), 60.0
+
     def start(self, pos, yaw):
         """strtpos[this level]: where the bus stands at the level start."""
         m = kit.marker(f"Start{self.number}", pos, yaw)
