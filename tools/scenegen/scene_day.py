@@ -448,11 +448,59 @@ def finish(day, levels):
     day.gm.comp("GameManager", **gm)
 
 
+def lint(day, levels):
+    """The level rules the loader cannot see; a broken one stops the build with the level named."""
+    problems = []
+    emergency = 0
+    for lv in levels:
+        n = lv.number
+        where = f"level {n}"
+        if lv.root.children[0].name != "Approach":
+            problems.append(f"{where}: child 0 of the level root must be the Approach group")
+        tags = {}
+        for o in lv.root.walk():
+            if o.tag:
+                tags.setdefault(o.tag, []).append(o)
+            for c in o.comps:
+                if c["type"] == "Checkpoint" and isinstance(c.get("str"), Node):
+                    t = c["str"]
+                    p = t
+                    while p is not None:
+                        if p is o:
+                            problems.append(f"{where}: {o.path()} reveals {t.path()}, its own descendant")
+                            break
+                        p = p.parent
+        for tag in ("Pick", "Pick_second", "Drop"):
+            if len(tags.get(tag, [])) > 1:
+                problems.append(f"{where}: more than one \"{tag}\" zone (each door scene plays once a level)")
+        if n == 1 and "Pick" in tags:
+            problems.append(f"{where}: a \"Pick\" zone would hide the controls for good")
+        if n in (1, 2, 7) and "Pick_second" in tags:
+            problems.append(f"{where}: a \"Pick_second\" zone would hold the bus for good")
+        if n in (1, 2, 4, 7) and "stopvoice" in tags:
+            problems.append(f"{where}: \"stopvoice\" says nothing in this level")
+        emergency += len(tags.get("EmergStop", []))
+        pts = [w.pos for w in lv.route.children]
+        start = day.arrays.strtpos.get(lv.index)
+        if not pts:
+            problems.append(f"{where}: the Route has no waypoints")
+        elif start is not None and math.hypot(pts[0][0] - start.pos[0], pts[0][2] - start.pos[2]) < 6:
+            problems.append(f"{where}: the Route's first waypoint is within 6 m of the start")
+        for a, b, w in zip(pts, pts[1:], lv.route.children[1:]):
+            if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
+                problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
+    if emergency > 1:
+        problems.append("more than one \"EmergStop\" zone: the game has a single crossing (traffic, studends)")
+    if problems:
+        raise ValueError("scene_day:\n  " + "\n  ".join(problems))
+
+
 def build():
     day = Day()
     build_scenery(day)
     levels = load_levels(day)
     fill_placeholders(day, levels)
+    lint(day, levels)
     finish(day, levels)
     by_level = {}
     for p in day.placeholders:

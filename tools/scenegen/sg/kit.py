@@ -208,13 +208,14 @@ def checkpoint_chain(name, lane, start, end, step=60.0, active=False):
         r.comps.append(collider([5, 3, 2], [0, 1.5, 0], trigger=True))
         r.add(Node("Glow", comps=[shape("cylinder", [4.5, 0.05, 4.5], "ring", [0, 0.06, 0])]))
         rings.append(r)
-    for i, r in enumerate(rings):
-        nxt = rings[i + 1] if i + 1 < len(rings) else None
-        if nxt is None:
-            # The last ring shows a small flag that stays.
-            nxt = r.add(Node("Done", active=False, comps=[shape("cone", [0.6, 1.2, 0.6], "ring", [0, 0.6, 0])]))
-        r.comp("Checkpoint", checkpoint=r.child("Glow"), str=nxt)
+    for r in rings:
         g.add(r)
+    # The last ring shows a flag that stays: a sibling, since a passed ring removes itself.
+    last = rings[-1]
+    done = g.add(Node("Done", pos=last.pos, rot=last.rot, active=False,
+                      comps=[shape("cone", [0.6, 1.2, 0.6], "ring", [0, 0.6, 0])]))
+    for i, r in enumerate(rings):
+        r.comp("Checkpoint", checkpoint=r.child("Glow"), str=rings[i + 1] if i + 1 < len(rings) else done)
     return g
 
 
