@@ -489,6 +489,14 @@ def lint(day, levels):
         for a, b, w in zip(pts, pts[1:], lv.route.children[1:]):
             if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
                 problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
+    level_tags = {"Pick", "Pick_second", "Drop", "Complete", "StartAI", "EmergStop", "stopvoice", "barier"}
+    roots = {id(lv.root) for lv in levels}
+    for top in day.scene.root.children:
+        if id(top) in roots:
+            continue
+        for o in top.walk():
+            if o.tag in level_tags:
+                problems.append(f"{o.path()}: a \"{o.tag}\" zone outside the level roots acts in every level")
     if emergency > 1:
         problems.append("more than one \"EmergStop\" zone: the game has a single crossing (traffic, studends)")
     if problems:
