@@ -32,11 +32,13 @@ class Driver:
         return ans["events"]
 
     def close(self):
+        """Ends the session; the exit status of the game (non-zero: it failed or a sanitizer
+        reported a fault)."""
         try:
             self(cmd="quit")
         except Exception:
             pass
-        self.p.wait(timeout=10)
+        return self.p.wait(timeout=30)
 
 
 def play(exe, number, timeout, verbose, skip=False, extra=()):
@@ -99,9 +101,11 @@ def play(exe, number, timeout, verbose, skip=False, extra=()):
             # A step that a missing reference ended is a fault of the content, even if the level ends.
             if aborted:
                 log.append(f"{len(aborted)} step(s) aborted")
-            return saved and not aborted, t, log
         finally:
-            d.close()
+            rc = d.close()
+        if rc != 0:
+            log.append(f"the game exited with status {rc}")
+        return saved and not aborted and rc == 0, t, log
 
 
 def main():
