@@ -95,7 +95,7 @@ def play(exe, number, timeout, verbose, skip=False, extra=()):
                     o = d(cmd="get", path=bus)["object"]
                     ap = next(c for c in o["components"] if c["type"] == "Autopilot")
                     log.append(f"{t:6.1f} bus at {[round(x, 1) for x in o['position']]} next wp "
-                               f"{ap.get('next_waypoint')}")
+                               f"{ap['fields'].get('next_waypoint')}")
                 if saved:
                     break
             # A step that a missing reference ended is a fault of the content, even if the level ends.
