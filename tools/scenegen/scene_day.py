@@ -181,7 +181,8 @@ def build_rig(day):
     rig.comp("DrivingCamera", target=day.bus, use_hood=True, use_wheel=True, use_fixed=True, use_cinematic=True,
              use_top=True, hood_view=hood, wheel_view=wheel_view, fixed_view=fixed, cinematic_view=cinematic,
              distance=13, height=4.5, top_height=30)
-    rig.add(Node("rcc_cam").comp("Camera", far_clip_plane=600, field_of_view=60))
+    # Large devices see further (the controller raises the far plane to 200 m on them).
+    rig.add(Node("rcc_cam").comp("Camera", far_clip_plane=150, field_of_view=60))
     return rig
 
 
@@ -283,13 +284,15 @@ def build_scenery(day):
     dn.comp("DayNight", day="sky_day", night="sky_night", lights=day.night)
     sun = s.add(Node("Sun", pos=[0, 100, 0], rot=[50, 30, 0]))
     sun.comp("Light", intensity=1.0, range=5000, color=[1, 0.97, 0.9], spot_angle=0)
+    # The environment copy: hills behind the blocks on both sides of every region's main road,
+    # within the driving camera's reach (clear of the side roads and the level-3 avenue).
     env = day.scene.templates.add(Node("Env"))
     for r in sorted(set(REGION)):
         x0 = REGION_SPACING * r
-        for k in range(6):
-            a = math.radians(k * 60 + 20)
-            env.add(Node(f"Hill{r}_{k}", pos=[x0 + 650 * math.sin(a), 0, 400 + 750 * math.cos(a)],
-                         comps=[kit.shape("cone", [260 + 30 * k, 60 + 15 * (k % 3), 260], "hill", [0, 30 + 7.5 * (k % 3), 0])]))
+        for k, (x, z) in enumerate(((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))):
+            h = 35 + 10 * (k % 3)
+            env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
+                         comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
     s.add(Node("Environment").comp("Environment", environment=env))
 
     # The shared stops.
