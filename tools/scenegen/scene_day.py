@@ -282,8 +282,6 @@ def build_scenery(day):
     dn = s.add(Node("DayNight"))
     day.night = dn.add(Node("NightLights", active=False))
     dn.comp("DayNight", day="sky_day", night="sky_night", lights=day.night)
-    sun = s.add(Node("Sun", pos=[0, 100, 0], rot=[50, 30, 0]))
-    sun.comp("Light", intensity=1.0, range=5000, color=[1, 0.97, 0.9], spot_angle=0)
     # The environment copy: hills behind the blocks on both sides of every region's main road,
     # within the driving camera's reach (clear of the side roads and the level-3 avenue).
     env = day.scene.templates.add(Node("Env"))
