@@ -8,7 +8,9 @@ shift || true
 
 packages=(cmake g++ pkg-config ninja-build
           libbullet-dev nlohmann-json3-dev libcli11-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          libsdl2-dev libsdl2-mixer-dev)
+# scripts/make_clips.sh installs its own tools (espeak-ng, sox, vorbis-tools) when it runs.
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
