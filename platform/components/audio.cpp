@@ -16,17 +16,17 @@ AudioSystem::AudioSystem(World& world) : world_(world), device_(std::make_unique
 
 AudioSystem::~AudioSystem() {
     for (auto& l : loops_)
-        device_->stop_loop(l.id);
+        if (l.on_device) device_->stop_loop(l.id);
 }
 
 void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     for (auto& l : loops_)
-        device_->stop_loop(l.id);
+        if (l.on_device) device_->stop_loop(l.id);
     device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
     loaded_.clear();
     device_->set_master_volume(unit(listener_volume_));
     for (auto& l : loops_)
-        if (ready(l.clip)) device_->start_loop(l.id, l.clip, unit(l.volume));
+        if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
 }
 
 void AudioSystem::set_listener_volume(double v) {
@@ -61,8 +61,8 @@ void AudioSystem::play(const AudioClip& clip, double volume, const Object& sourc
 
 AudioDevice::LoopId AudioSystem::start_loop(AudioSource& source) {
     trace(source.clip, source.volume, source.object(), true);
-    Loop l{next_loop_++, Ref<AudioSource>(source), source.clip.name, source.volume};
-    if (ready(l.clip)) device_->start_loop(l.id, l.clip, unit(l.volume));
+    Loop l{next_loop_++, Ref<AudioSource>(source), source.clip.name, source.volume, false};
+    if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
     loops_.push_back(std::move(l));
     return loops_.back().id;
 }
@@ -70,7 +70,7 @@ AudioDevice::LoopId AudioSystem::start_loop(AudioSource& source) {
 void AudioSystem::stop_loop(AudioDevice::LoopId loop) {
     auto it = std::find_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.id == loop; });
     if (it == loops_.end()) return;
-    device_->stop_loop(loop);
+    if (it->on_device) device_->stop_loop(loop);
     loops_.erase(it);
 }
 
@@ -80,7 +80,7 @@ void AudioSystem::render() {
         const AudioSource* s = l.source.get();
         if (!s || s->volume == l.volume) continue;
         l.volume = s->volume;
-        device_->set_loop_volume(l.id, unit(l.volume));
+        if (l.on_device) device_->set_loop_volume(l.id, unit(l.volume));
     }
 }
 

@@ -75,6 +75,7 @@ private:
         Ref<AudioSource> source;
         std::string clip;
         double volume;
+        bool on_device; // false: its clip cannot play
     };
     void trace(const AudioClip& clip, double volume, const Object& source, bool loop);
     // Whether the device holds the clip, loading it the first time.
