@@ -29,7 +29,9 @@ public:
     void start_loop(LoopId loop, const std::string& clip, double volume) override {
         note("start " + std::to_string(loop) + " " + clip, volume);
     }
-    void set_loop_volume(LoopId loop, double volume) override { note("volume " + std::to_string(loop), volume); }
+    void set_loop_volume(LoopId loop, double volume) override {
+        note("volume " + std::to_string(loop), volume);
+    }
     void stop_loop(LoopId loop) override { note("stop " + std::to_string(loop)); }
     void set_master_volume(double volume) override {
         c_->master = volume;

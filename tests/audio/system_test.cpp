@@ -100,7 +100,8 @@ TEST_F(Audio, ALoopSoundsWhileItsSourceIsLiveAndFollowsItsVolume) {
         {"stop", [](AudioSource& s, Scene&, World&) { s.stop(); }},
         {"disabled", [](AudioSource& s, Scene&, World&) { s.set_enabled(false); }},
         {"object hidden", [](AudioSource& s, Scene&, World&) { s.object().set_active(false); }},
-        {"object destroyed", [](AudioSource& s, Scene&, World& w) {
+        {"object destroyed",
+         [](AudioSource& s, Scene&, World& w) {
              s.object().destroy();
              w.frame();
          }},
@@ -175,8 +176,9 @@ TEST_F(Audio, AClipThatCannotPlayIsSkippedWithOneLogLineAndStillTraced) {
     EXPECT_EQ(take(), (Calls{"play horn1 @1"})) << "the refused clips never reach the device";
     EXPECT_EQ(of_kind("sound", "clip"),
               (std::vector<std::string>{"voice_missing", "voice_missing", "horn1", "loop_missing"}));
-    EXPECT_EQ(of_kind("log", "line"), (std::vector<std::string>{"sound \"voice_missing\" not played: refused",
-                                                                "sound \"loop_missing\" not played: refused"}));
+    EXPECT_EQ(of_kind("log", "line"),
+              (std::vector<std::string>{"sound \"voice_missing\" not played: refused",
+                                        "sound \"loop_missing\" not played: refused"}));
 }
 
 TEST_F(Audio, HeadlessTheSilentDeviceReadsNoFileAndLogsNothing) {
