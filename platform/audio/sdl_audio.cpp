@@ -124,14 +124,18 @@ int SdlAudioDevice::sounding() const {
     return Mix_Playing(-1);
 }
 
-bool attach_sdl_audio(World& world, const std::string& driver) {
+bool attach_sdl_audio(World& world, const std::string& driver, bool preload) {
+    std::unique_ptr<SdlAudioDevice> device;
     try {
-        world.system<AudioSystem>().set_device(std::make_unique<SdlAudioDevice>(driver));
-        return true;
+        device = std::make_unique<SdlAudioDevice>(driver);
     } catch (const std::exception& e) {
         world.log().error(std::string("playing without sound: ") + e.what());
         return false;
     }
+    auto& audio = world.system<AudioSystem>();
+    audio.set_device(std::move(device));
+    if (preload) audio.preload();
+    return true;
 }
 
 } // namespace engine

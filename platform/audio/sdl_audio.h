@@ -46,8 +46,9 @@ private:
     std::map<LoopId, int> loops_; // loop -> its channel
 };
 
-// Opens the sound card and makes it the world's audio device. Without one the world stays
-// silent, with one log line saying why. Returns whether sound is on.
-bool attach_sdl_audio(World& world, const std::string& driver = {});
+// Opens the sound card and makes it the world's audio device, with every clip of the assets
+// decoded up front (a third of a second for the game's clips) unless `preload` is off. Without a
+// sound card the world stays silent, with one log line saying why. Returns whether sound is on.
+bool attach_sdl_audio(World& world, const std::string& driver = {}, bool preload = true);
 
 } // namespace engine

@@ -29,6 +29,16 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
         if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
 }
 
+void AudioSystem::preload() {
+    std::error_code ec;
+    std::vector<std::string> clips;
+    for (auto& e : std::filesystem::directory_iterator(world_.options().assets_dir / "audio", ec))
+        if (e.path().extension() == ".ogg") clips.push_back(e.path().stem().string());
+    std::sort(clips.begin(), clips.end()); // the same log order on every machine
+    for (auto& c : clips)
+        ready(c);
+}
+
 void AudioSystem::set_listener_volume(double v) {
     listener_volume_ = v;
     device_->set_master_volume(unit(v));

@@ -56,6 +56,9 @@ public:
     // Replaces the device (null: the silent one). Loops already sounding move to the new one.
     void set_device(std::unique_ptr<AudioDevice> device);
     AudioDevice& device() { return *device_; }
+    // Loads every clip file of the assets' audio folder now, so that no first play waits for
+    // its decoding.
+    void preload();
 
     double listener_volume() const { return listener_volume_; }
     void set_listener_volume(double v);

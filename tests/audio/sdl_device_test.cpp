@@ -177,17 +177,19 @@ TEST(SdlDevice, MissingAndUndecodableClipsAreSkippedWithOneLogLineEach) {
     a.copy_clip("horn1");
     World world(quiet(a.dir));
     ASSERT_TRUE(attach_sdl_audio(world, "dummy"));
+    auto lines = log_lines(world);
+    ASSERT_EQ(lines.size(), 2u) << "the files that are there are all tried at once";
+    EXPECT_NE(lines[0].find("sound \"broken\" not played: cannot decode"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("sound \"empty\" not played"), std::string::npos) << lines[1];
     auto& s = world.create_scene("t").create_object("Voice").add_component<AudioSource>();
     world.frame();
     for (int i = 0; i < 2; ++i)
         for (const char* clip : {"missing", "broken", "empty", "horn1"})
             s.play_one_shot(AudioClip{clip});
     EXPECT_EQ(world.trace().of_kind("sound").size(), 8u);
-    auto lines = log_lines(world);
+    lines = log_lines(world);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("sound \"missing\" not played: no file"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("sound \"broken\" not played: cannot decode"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find("sound \"empty\" not played"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("sound \"missing\" not played: no file"), std::string::npos) << lines[2];
     auto& dev = static_cast<SdlAudioDevice&>(world.system<AudioSystem>().device());
     EXPECT_EQ(dev.sounding(), 2) << "the good clip played, twice";
 }
