@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/core/world.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -31,7 +32,7 @@ WorldOptions quiet() {
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
-    World w(quiet());
+    World w(quiet(), engine::standard_services());
     w.create_scene("empty");
     w.frame();
     for (auto _ : state)
@@ -40,7 +41,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame);
 
 void BM_FrameWithWaitingSequencesAndInactiveObjects(benchmark::State& state) {
-    World w(quiet());
+    World w(quiet(), engine::standard_services());
     Scene& s = w.create_scene("busy");
     Object& holder = s.create_object("holder");
     auto& owner = holder.add_component<Sleeper>();
@@ -78,7 +79,7 @@ BENCHMARK(BM_PollingBaseline);
 
 void BM_UpdateHookPerBehaviour(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    World w(quiet());
+    World w(quiet(), engine::standard_services());
     Scene& s = w.create_scene("hooks");
     for (int i = 0; i < n; ++i)
         s.create_object("o" + std::to_string(i)).add_component<Idle>();
@@ -109,7 +110,7 @@ void BM_LoadSceneOf10000Objects(benchmark::State& state) {
     }
     WorldOptions o = quiet();
     o.assets_dir = dir;
-    World w(o);
+    World w(o, engine::standard_services());
     for (auto _ : state) {
         w.load_scene("big");
         w.frame();

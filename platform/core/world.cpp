@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/core/value.h"
-#include "platform/scene/scene_loader.h"
 
 namespace engine {
 
@@ -79,10 +78,10 @@ static Nanos frame_nanos(double fps) {
     return static_cast<Nanos>(std::ceil(1e9 / fps));
 }
 
-World::World(WorldOptions options)
-    : options_(std::move(options)), trace_(&clock_), log_(&trace_, options_.quiet),
-      scheduler_(clock_, &trace_, &log_), frame_dt_(frame_nanos(options_.fps > 0 ? options_.fps : 60)),
-      fixed_dt_(frame_nanos(60)) {
+World::World(WorldOptions options, WorldServices services)
+    : options_(std::move(options)), services_(std::move(services)), trace_(&clock_),
+      log_(&trace_, options_.quiet), scheduler_(clock_, &trace_, &log_),
+      frame_dt_(frame_nanos(options_.fps > 0 ? options_.fps : 60)), fixed_dt_(frame_nanos(60)) {
     if (options_.assets_dir.empty())
         options_.assets_dir = std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets";
     build_list_ = BuildList::read(options_.assets_dir);
@@ -92,10 +91,39 @@ World::~World() {
     unload_current();
     async_scene_.reset();
     systems_.clear();
-    if (!temp_data_dir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temp_data_dir_, ec);
+}
+
+namespace {
+
+template <class T>
+T& made(std::shared_ptr<T>& slot, const std::function<std::shared_ptr<T>(World&)>& make, World& w,
+        const char* what) {
+    if (!slot) {
+        if (!make) throw std::logic_error(std::string("this world was built without ") + what);
+        slot = make(w);
+        if (!slot) throw std::logic_error(std::string("this world's builder gave no ") + what);
     }
+    return *slot;
+}
+
+} // namespace
+
+PreferenceStore& World::prefs() {
+    return made(prefs_, services_.prefs, *this, "a preference store");
+}
+
+AdService* World::ads() {
+    if (!ads_made_ && services_.ads) ads_ = services_.ads(*this);
+    ads_made_ = true;
+    return ads_.get();
+}
+
+AnalyticsService& World::analytics() {
+    return made(analytics_, services_.analytics, *this, "an analytics service");
+}
+
+Device& World::device() {
+    return made(device_, services_.device, *this, "a device");
 }
 
 void World::behaviour_live(Behaviour& b, bool live) {
@@ -186,7 +214,11 @@ std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
 
 std::unique_ptr<Scene> World::build(int index, std::vector<std::string>& errors) {
     const auto& entry = build_list_.scenes[static_cast<std::size_t>(index)];
-    return SceneLoader(*this).load(entry.file, entry.name, index, errors);
+    if (!services_.scenes) {
+        errors.push_back("this world was built without a scene loader");
+        return nullptr;
+    }
+    return services_.scenes(*this, entry.file, entry.name, index, errors);
 }
 
 std::vector<std::string> World::check_scene(int build_index) {

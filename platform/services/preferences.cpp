@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
 

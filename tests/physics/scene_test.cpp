@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/components/components.h"
+#include "platform/services/standard_services.h"
 #include "platform/vehicle/autopilot.h"
 #include "support.h"
 
@@ -39,7 +40,7 @@ void drive(World& w) {
 }
 
 TEST(SceneFile, ComponentsTakeTheirFieldsFromTheFileAndReadThemBack) {
-    World w{options()};
+    World w{options(), engine::standard_services()};
     load(w);
     struct Case {
         const char *path, *type, *field, *json;
@@ -77,7 +78,7 @@ TEST(SceneFile, ComponentsTakeTheirFieldsFromTheFileAndReadThemBack) {
 }
 
 TEST(SceneFile, AutopilotDrivesTheBusThroughBothZonesAndStopsAtTheEnd) {
-    World w{options()};
+    World w{options(), engine::standard_services()};
     contact_log().clear();
     load(w);
     drive(w);
@@ -96,7 +97,7 @@ TEST(SceneFile, AutopilotDrivesTheBusThroughBothZonesAndStopsAtTheEnd) {
 
 TEST(SceneFile, TwoHeadlessRunsAreTheSame) {
     auto run = [] {
-        World w{options()};
+        World w{options(), engine::standard_services()};
         load(w);
         drive(w);
         std::string out = to_json(FieldTraits<Vec3>::get(w.scene()->find("/Bus")->position()));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -25,7 +26,7 @@ class Quiet : public Behaviour {};
 ENGINE_REGISTER(Quiet);
 
 struct Lifecycle : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), engine::standard_services()};
     void SetUp() override { g_log.clear(); }
 };
 

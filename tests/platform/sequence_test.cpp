@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "harness.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -57,7 +58,7 @@ public:
 ENGINE_REGISTER(Steps);
 
 struct Sequences : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), engine::standard_services()};
     Steps* steps = nullptr;
     Object* obj = nullptr;
     void SetUp() override {
