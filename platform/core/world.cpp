@@ -48,29 +48,41 @@ BuildList BuildList::read(const std::filesystem::path& assets_dir) {
 
 void World::BehaviourList::add(Behaviour& b) {
     if (b.list_index_[which_] >= 0) return;
-    b.list_index_[which_] = static_cast<std::int32_t>(items_.size());
-    items_.push_back(&b);
+    const TypeInfo* type = &b.type();
+    std::size_t g = 0;
+    while (g < groups_.size() && groups_[g].type != type) // a few dozen classes at most
+        ++g;
+    if (g == groups_.size()) groups_.push_back({type, {}});
+    b.list_group_[which_] = static_cast<std::int32_t>(g);
+    b.list_index_[which_] = static_cast<std::int32_t>(groups_[g].items.size());
+    groups_[g].items.push_back(&b);
 }
 
 void World::BehaviourList::remove(Behaviour& b) {
     auto i = b.list_index_[which_];
     if (i < 0) return;
-    items_[static_cast<std::size_t>(i)] = nullptr;
-    b.list_index_[which_] = -1;
-    ++holes_;
+    Group& g = groups_[static_cast<std::size_t>(b.list_group_[which_])];
+    g.items[static_cast<std::size_t>(i)] = nullptr;
+    ++g.holes;
+    holes_ = true;
+    b.list_group_[which_] = b.list_index_[which_] = -1;
 }
 
 void World::BehaviourList::compact() {
-    if (holes_ == 0) return;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (Behaviour* b = items_[i]) {
-            b->list_index_[which_] = static_cast<std::int32_t>(j);
-            items_[j++] = b;
+    if (!holes_) return;
+    for (Group& g : groups_) {
+        if (g.holes == 0) continue;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < g.items.size(); ++i) {
+            if (Behaviour* b = g.items[i]) {
+                b->list_index_[which_] = static_cast<std::int32_t>(j);
+                g.items[j++] = b;
+            }
         }
+        g.items.resize(j);
+        g.holes = 0;
     }
-    items_.resize(j);
-    holes_ = 0;
+    holes_ = false;
 }
 
 static Nanos frame_nanos(double fps) {

@@ -148,6 +148,9 @@ public:
     void behaviour_live(Behaviour& b, bool live);
 
 private:
+    // The live behaviours of one hook, grouped by class so that the calls of one class run
+    // together (one call target after another is cheap; a mixed order is not). Groups run in the
+    // order their class first joined; within a group, in the order its behaviours joined.
     class BehaviourList {
     public:
         explicit BehaviourList(int which) : which_(which) {}
@@ -155,17 +158,23 @@ private:
         void remove(Behaviour& b);
         template <class F>
         void for_each(F&& f) {
-            for (std::size_t i = 0; i < items_.size(); ++i)
-                if (Behaviour* b = items_[i]) f(*b);
+            // Sizes are read afresh: a behaviour that joins during the pass may still run in it.
+            for (std::size_t g = 0; g < groups_.size(); ++g)
+                for (std::size_t i = 0; i < groups_[g].items.size(); ++i)
+                    if (Behaviour* b = groups_[g].items[i]) f(*b);
             compact();
         }
-        std::size_t size() const { return items_.size(); }
 
     private:
+        struct Group {
+            const TypeInfo* type;
+            std::vector<Behaviour*> items;
+            std::size_t holes = 0;
+        };
         void compact();
         int which_;
-        std::vector<Behaviour*> items_;
-        std::size_t holes_ = 0;
+        std::vector<Group> groups_;
+        bool holes_ = false;
     };
 
     std::unique_ptr<Scene> build(int index, std::vector<std::string>& errors);
