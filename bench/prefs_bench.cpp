@@ -34,7 +34,7 @@ void BM_PreferenceWrite(benchmark::State& state) {
     std::int32_t v = 0;
     for (auto _ : state)
         store.set("Level3", ++v);
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir.parent_path());
 }
 BENCHMARK(BM_PreferenceWrite)->Unit(benchmark::kMicrosecond);
 
@@ -56,7 +56,7 @@ void BM_WriteSyncRenameBaseline(benchmark::State& state) {
         sync_fd(d);
         ::close(d);
     }
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir.parent_path());
 }
 BENCHMARK(BM_WriteSyncRenameBaseline)->Unit(benchmark::kMicrosecond);
 
