@@ -15,7 +15,7 @@ START_AI = 370.0  # z on the main road: releases the van, which waits on the sid
 
 
 def build(lv):
-    gm = lv.day.gm
+    gm = lv.gm
     r3 = region3.build(lv)
     lane = r3["depot"]  # from the yard through the gate onto the main road, north
     join = kit.polyline_length(region3.DEPOT_ROAD)
@@ -31,7 +31,7 @@ def build(lv):
     # give way to the boarding group (passenger[10]) with its own camera; it shows the
     # engine-start button at 6.1 s. start_L4 sets the door as a flag, which the bus door's
     # int-kind animator ignores, so the carrier opens and shuts it with Player.Door.
-    bus = lv.day.bus
+    bus = lv.bus
     lv.root.add(kit.carrier("L4_Start", [cue(0.0, gm, "GameManager", "start_L4", sequence=True),
                                          cue(1.2, bus, "Player", "Door"), cue(6.0, bus, "Player", "Door")],
                             duration=7, active=True))
@@ -40,7 +40,7 @@ def build(lv):
     board0 = lv.root.add(kit.walkers("DepotBoarding", kit.boarding_routes(start, yaw, 4), seed=5))
     board0.add(kit.camera("Camera", lane.at(START + 16, right=9, y=2.6)[0], look_at=kit.door_point(start, yaw, out=1)))
     # Faint and full screen: the engine-start key underneath takes no press during the boarding.
-    board0.add(_letterbox())
+    board0.add(ui.letterbox())
     board0.add(ui.text("Caption", "Morning shift: your first riders get on at the depot.", anchor=(0.5, 1),
                        offset=(0, -40), size=(1000, 56), font=28, layer=ui.LETTERBOX))
     lv.passenger[10] = board0
@@ -110,11 +110,3 @@ def build(lv):
     lv.waypoints(lane, d(L4_STOP2) + 8, d(STOP7) - 14)
     lv.waypoint(lane.at(d(STOP7) + 8)[0])
 
-
-def _letterbox():
-    box = Node("Letterbox")
-    box.comps.append(ui.rect((0, 0), (0, 0), (1280, 720), (0, 0, 0), 0.08, layer=ui.LETTERBOX, pivot=(0, 0)))
-    for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
-        bar = box.add(Node(nm))
-        bar.comps.append(ui.rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=ui.LETTERBOX, pivot=pivot))
-    return box

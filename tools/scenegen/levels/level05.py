@@ -3,9 +3,8 @@ boarding scene, then a short scene with a child plays (Child_L5, skippable with 
 to listen" prompt comes before stop 2 at the shared stop 7, where another driver speaks while
 riders board (Pick_L5_2nd); the riders leave at the drop-off, where the bus is held hard (no
 drop-off script)."""
-from sg import kit
+from sg import kit, ui
 from sg.core import Node
-from sg.extra_a import skip_button
 from sg.kit import cue
 
 from levels import region3
@@ -19,7 +18,7 @@ STOP_VOICE = STOP7 - 50
 
 
 def build(lv):
-    gm = lv.day.gm
+    gm = lv.gm
     r3 = region3.build(lv)
     lane = r3["main"]
 
@@ -42,7 +41,7 @@ def build(lv):
     z1 = lv.root.add(kit.stop_zone("Stop1", stop1, y1, "Pick"))
     # The shared door scene has shut the door by 7.7 s: the carrier opens it again for the two
     # late riders and shuts it behind them.
-    bus = lv.day.bus
+    bus = lv.bus
     child_scene = lv.root.add(kit.carrier("L5_ChildScene", [cue(6.0, gm, "GameManager", "Child_L5", sequence=True),
                                                             cue(8.8, bus, "Player", "Door"),
                                                             cue(14.0, bus, "Player", "Door")], duration=17))
@@ -62,12 +61,11 @@ def build(lv):
     child_scene.add(hurry(L5_STOP1 + 4, 6.8, 1.0, True))
     child_scene.add(hurry(L5_STOP1 + 6, 7.4, 1.6, False))
     # Seen only while Child_L5 has the driving camera off: below the driving camera's priority.
-    door = kit.door_point(bus_at, y1, out=1.2)
-    child_scene.add(kit.camera("Camera", at(L5_STOP1 + 6, right=10, y=2.0)[0], look_at=door[:1] + [1.0] + door[2:],
-                               priority=-1, fov=45))
+    child_scene.add(kit.camera("Camera", at(L5_STOP1 + 6, right=10, y=2.0)[0],
+                               look_at=kit.door_point(bus_at, y1, out=1.2, y=1.0), priority=-1, fov=45))
     # The child calls out as the bus pulls in.
     child_scene.add(Node("Voice").comp("AudioSource", clip="child_level5", play_on_enable=True))
-    lv.skip[2] = lv.root.add(skip_button("SkipChild", gm, ["Skip_Cutscene_L5", "engine"], active=False))
+    lv.skip[2] = lv.root.add(ui.skip_button("SkipChild", gm, ["Skip_Cutscene_L5", "engine"], active=False))
 
     # Stage 2 (children of the child scene): the van's release, the voice prompt, stop 2.
     stage2 = child_scene.add(Node("Stage2"))

@@ -20,7 +20,7 @@ HALT = 7.2       # the bus halts with its origin this far short of a zone's cent
 
 
 def build(lv):
-    gm = lv.day.gm
+    gm = lv.gm
     lane = lv.road("MainRoad", ROAD)
     side = lv.road("SideRoad", SIDE)
     roads = [lane.points, side.points]
@@ -45,7 +45,7 @@ def build(lv):
     z1 = lv.root.add(kit.stop_zone("Stop1", stop1, y1, "Pick"))
     # The shared door scene has shut the door by 7.7 s: the carrier opens it again while the
     # staged pick-up's riders get in, and shuts it behind them.
-    bus = lv.day.bus
+    bus = lv.bus
     cues = lv.root.add(kit.carrier("L7_Stop1Cues", [cue(1.5, gm, "GameManager", "Pick_L7", sequence=True),
                                                     cue(10.0, bus, "Player", "Door"),
                                                     cue(18.5, bus, "Player", "Door")], duration=22))
@@ -75,12 +75,8 @@ def build(lv):
     riders = staged.add(kit.walkers("Riders", routes, speed=1.4, active=True, seed=4))  # hurrying
     riders.child("R0").comps[0]["material"] = "shirt_orange"
     cam_at = lane.at(STOP1 + 8, right=9.5, y=2.2)[0]
-    staged.add(kit.camera("Camera", cam_at, look_at=kit.door_point(bus_at, y1, out=0.8)[:1] + [1.2] +
-                          kit.door_point(bus_at, y1, out=0.8)[2:], fov=50))
-    bars = staged.add(Node("Letterbox"))
-    for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
-        bar = bars.add(Node(nm))
-        bar.comps.append(ui.rect(anchor, (0, 0), (1280, 70), (0, 0, 0), 1.0, layer=ui.LETTERBOX, pivot=pivot))
+    staged.add(kit.camera("Camera", cam_at, look_at=kit.door_point(bus_at, y1, out=0.8, y=1.2), fov=50))
+    staged.add(ui.letterbox(block=False))
     staged.add(ui.text("Caption", "Flagged down: there is room for two more.", anchor=(0.5, 1), offset=(0, -35),
                        size=(900, 50), font=26, layer=ui.LETTERBOX))
     lv.obj[12] = staged
@@ -110,7 +106,7 @@ def build(lv):
     # Parked cars on the verge ("Fail"), off the lane and away from the stops and the bend.
     for i, d in enumerate((130, 290, 360, 700, 820)):
         p, y = lane.at(d, right=5.2)
-        lv.world.add(kit.car(f"Parked{i}", p, y, body=["car_red", "car_blue", "car_green"][i % 3]))
+        lv.parked(kit.car(f"Parked{i}", p, y, body=["car_red", "car_blue", "car_green"][i % 3]))
     lv.world.add(kit.bollards("DeadEnd", lane.at(lane.length - 3, right=0)[0], lane.at(lane.length - 3)[1],
                               count=5, gap=1.8))
 

@@ -37,20 +37,35 @@ def main_z(z):
     return z - MAIN_SOUTH
 
 
+class _Shared:
+    """What street.dress needs of a level (its world and night-light groups), pointing at the
+    region's shared groups instead of one level's."""
+
+    def __init__(self, lv, world, lights):
+        self.world, self.lights, self.high_detail = world, lights, lv.high_detail
+
+
 def build(lv):
     """The region's roads, depot and street (scene level), once; returns the places both levels
     use: the main lane, the depot lane (depot to the north end) and the world road polylines."""
     day = lv.day
     if getattr(day, "region3", None) is not None:
         return day.region3
-    w = lv.world
+    # Scene level, shared by both levels: not inside either level's own world group.
+    w = day.region(lv.region).add(Node("Levels4and5"))
+    shared_lv = _Shared(lv, w, day.night_region(lv.region).add(Node("Levels4and5")))
+    parked = day.traffic.add(Node("Levels4and5"))
+
+    def road(name, points):
+        w.add(kit.road(name, [(lv.x0 + x, z) for x, z in points]))
+
     main = lv.lane([(0, MAIN_SOUTH), (0, MAIN_NORTH)])
     # The main road in two pieces around the shared stop's stretch, which scene_day draws.
-    lv.road("MainRoadSouth", [(0, MAIN_SOUTH), (0, STOP7 - STOP7_HALF)])
-    lv.road("MainRoadNorth", [(0, STOP7 + STOP7_HALF), (0, MAIN_NORTH)])
-    lv.road("DepotRoad", DEPOT_ROAD)
-    lv.road("SideRoadSouth", SIDE_L5)
-    lv.road("SideRoadNorth", SIDE_L4)
+    road("MainRoadSouth", [(0, MAIN_SOUTH), (0, STOP7 - STOP7_HALF)])
+    road("MainRoadNorth", [(0, STOP7 + STOP7_HALF), (0, MAIN_NORTH)])
+    road("DepotRoad", DEPOT_ROAD)
+    road("SideRoadSouth", SIDE_L5)
+    road("SideRoadNorth", SIDE_L4)
     depot = lv.lane(DEPOT_ROAD[:-1] + [(0, DEPOT_ROAD[-1][1]), (0, MAIN_NORTH)])
     roads = [main.points, depot.points, lv.lane(SIDE_L5, 0).points, lv.lane(SIDE_L4, 0).points]
 
@@ -71,18 +86,18 @@ def build(lv):
     yard.add(kit.box("GateHouse", lv.at(DEPOT_GATE_X - 4, z + 11), [4, 3, 4], "house_cream"))
 
     # Street dressing: along the main road and the depot road, clear of stops and junctions.
-    dressing = street.dress(lv, "MainStreet", main, 10, main.length - 10, roads,
+    dressing = street.dress(shared_lv, "MainStreet", main, 10, main.length - 10, roads,
                             keep_clear=[main_z(z) for z in (L5_STOP1, 40, DEPOT_Z + 32, L4_STOP1, 440, L4_STOP2, STOP7,
                                                             L5_DROP)], seed=4)
     # No tree where riders walk to a bus door (the door stands about 4 m past the bus's origin).
     clear_around(dressing, [lv.at(5, z) for z in (L5_STOP1 - 4, L4_STOP1 + 4, L4_STOP2 + 4, STOP7 + 4,
                                                   L5_DROP - 4)], radius=10)
-    street.dress(lv, "DepotStreet", lv.lane(DEPOT_ROAD[:2], 0), 60, 150, roads, seed=5, buildings=False)
+    street.dress(shared_lv, "DepotStreet", lv.lane(DEPOT_ROAD[:2], 0), 60, 150, roads, seed=5, buildings=False)
 
     # Parked cars on the verge ("Fail"): off both levels' lanes, away from stops and junctions.
     for i, z in enumerate((-200, -20, 270, 390, 540, 700, 800)):
         side = 5.2 if i % 2 == 0 else -5.2
-        w.add(kit.car(f"Parked{i}", lv.at(side, z), 0 if side > 0 else 180,
+        parked.add(kit.car(f"Parked{i}", lv.at(side, z), 0 if side > 0 else 180,
                       body=["car_blue", "car_white", "car_green", "car_red"][i % 4]))
     w.add(kit.bollards("DeadEnd", lv.at(0, MAIN_NORTH - 3), 0, count=5, gap=1.8))
     w.add(kit.bollards("SouthEnd", lv.at(0, MAIN_SOUTH + 3), 0, count=5, gap=1.8))

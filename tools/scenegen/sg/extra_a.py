@@ -20,12 +20,3 @@ def clear_around(group, points, radius=9.0, prefixes=("T",)):
         holder.children = keep
     return gone
 
-
-def skip_button(name, manager, ops, active=True):
-    """A skip button calling the controller's `ops` in order. The shared helper is moving from
-    scene_day to sg.ui; this takes whichever the tree has, so the level files build on both."""
-    from . import ui
-    if hasattr(ui, "skip_button"):
-        return ui.skip_button(name, manager, ops, active=active)
-    from scene_day import skip_button as older
-    return older(name, ops, manager, active)
