@@ -14,7 +14,9 @@ shift || true
 
 packages=(cmake g++ pkg-config ninja-build python3
           libbullet-dev nlohmann-json3-dev libcli11-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          libsdl2-dev libsdl2-mixer-dev)
+# scripts/make_clips.sh installs its own tools (espeak-ng, sox, vorbis-tools) when it runs.
 if [ $fuzz = 1 ]; then
     packages+=(clang libclang-rt-14-dev)
     export CXX=clang++
