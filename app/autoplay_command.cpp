@@ -27,6 +27,7 @@
 #include "platform/components/render.h"
 #include "platform/physics/physics.h"
 #include "platform/services/preferences.h"
+#include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/autopilot.h"
 
@@ -850,7 +851,7 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
         wo.quiet = true; // log lines are trace events; the output is autoplay's own
         std::unique_ptr<engine::World> world;
         try {
-            world = std::make_unique<engine::World>(wo);
+            world = std::make_unique<engine::World>(wo, engine::standard_services());
             if (auto aside = world->prefs().set_aside())
                 std::cout << "autoplay: the saved progress was damaged; it was set aside as "
                           << aside->string() << " and the run starts from an empty one\n";
