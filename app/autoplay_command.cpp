@@ -327,8 +327,9 @@ private:
     WallClock::time_point wall_start_, level_wall_;
 
     Screen screen_;
-    game::GameManager* gm_ = nullptr;
-    engine::Autopilot* pilot_ = nullptr;
+    // Handles: a level script or a scene change may take either away between two looks.
+    Ref<game::GameManager> gm_;
+    Ref<engine::Autopilot> pilot_;
     std::vector<Stop> stops_;
     std::set<const engine::Button*> skipped_;
     bool decided_ = false, go_next_ = false, paused_to_leave_ = false;
@@ -461,8 +462,8 @@ void Autoplay::arrived(const std::string& scene) {
         if (phase_ == Phase::Level && !decided_)
             finish(LevelResult::Outcome::Failed, "the game went back to the hub");
         if (phase_ == Phase::Leaving) ++at_;
-        gm_ = nullptr;
-        pilot_ = nullptr;
+        gm_ = {};
+        pilot_ = {};
         phase_ = Phase::Hub;
         return;
     }
@@ -564,8 +565,8 @@ void Autoplay::begin_level() {
     last_step_.clear();
     level_since_ = since_ = now();
     level_wall_ = WallClock::now();
-    gm_ = nullptr;
-    pilot_ = nullptr;
+    gm_ = {};
+    pilot_ = {};
     LevelResult& r = results_[at_];
     r.missing += arriving_missing_;
     r.voices += arriving_voices_;
@@ -589,7 +590,7 @@ void Autoplay::begin_level() {
     if (!route) return finish(LevelResult::Outcome::Failed, "no Route under " + root->path());
     if (route->child_count() == 0)
         return finish(LevelResult::Outcome::Failed, route->path() + " has no waypoints");
-    pilot_ = pilot.get();
+    pilot_ = pilot;
     pilot_->path = *route;
     pilot_->hold = false;
     pilot_->set_enabled(true);
@@ -725,6 +726,9 @@ void Autoplay::finish(LevelResult::Outcome outcome, std::string why) {
 
 void Autoplay::in_level() {
     LevelResult& r = results_[at_];
+    if (!gm_ || !pilot_)
+        return finish(LevelResult::Outcome::Failed,
+                      "the level's GameManager or the bus's Autopilot went away");
     count_stops();
     std::string detail, s = step(detail);
     if (s != last_step_) {
@@ -809,7 +813,8 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
         "Play the game headless from the start-up screen: the hub's level buttons, the engine start, "
         "the bus's autopilot along each level's route, the complete panel's next; prints a line per "
         "step, a table of the levels and a summary line. Exit 0 only when every chosen level was "
-        "completed and saved.");
+        "completed and saved. The global options --data-dir, --device-memory-mb, --no-ads and --fps "
+        "may follow the subcommand.");
     // --data-dir, --device-memory-mb, --no-ads and --fps work after the subcommand too.
     cmd->fallthrough();
     cmd->add_option("--levels", a->levels, "Levels to play, e.g. 1-10 (the default), 4, or 1,3,5-7")
