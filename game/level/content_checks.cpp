@@ -25,6 +25,7 @@ enum class Kind {
     Camera,  // a camera
     Button,  // a button the player presses
     Follows, // drives along a path of waypoints
+    Walker,  // walks a path of waypoints, animated
 };
 
 struct Use {
@@ -161,7 +162,7 @@ constexpr Use kPlayerFields[] = {
     {"checkpoints_9", -1, Kind::Entry, "Pick_1st_Cutscene at level 9"},
     {"checkpoints_10", -1, Kind::Entry, "Pick_1st_Cutscene at level 10"},
     {"traffic", -1, Kind::Entry, "the \"EmergStop\" zone"},
-    {"studends", -1, Kind::Follows, "the \"EmergStop\" zone starts each student walking"},
+    {"studends", -1, Kind::Walker, "the \"EmergStop\" zone starts each student walking"},
 };
 
 std::vector<engine::Expect> expect(Kind k) {
@@ -182,6 +183,8 @@ std::vector<engine::Expect> expect(Kind k) {
         return {E::present(), E::has_below("Button")};
     case Kind::Follows:
         return {E::present(), E::has("WaypointFollower")};
+    case Kind::Walker:
+        return {E::present(), E::has("WaypointFollower"), E::has("Animator")};
     }
     return {};
 }
@@ -212,9 +215,6 @@ engine::ContentChecks checks() {
     add(c, "GameManager", kArrays);
     add(c, "GameManager", kManagerFields);
     add(c, "Player", kPlayerFields);
-    // Each student walks and animates once the emergency stop starts them.
-    c.rules.push_back(
-        {"Player", "studends", -1, {}, {engine::Expect::has("Animator")}, "the \"EmergStop\" zone"});
     // The zones the bus reacts to are trigger boxes; a stop's first child is its ground marker.
     for (std::string_view zone : road::kZones)
         c.rules.push_back(
