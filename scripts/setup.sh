@@ -8,7 +8,8 @@ shift || true
 
 packages=(cmake g++ pkg-config ninja-build
           libbullet-dev nlohmann-json3-dev libcli11-dev libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          python3 python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

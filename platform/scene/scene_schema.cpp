@@ -135,17 +135,20 @@ Value definitions(std::vector<const TypeInfo*> types) {
                                                               .set("additionalProperties", def_ref("vec2"))),
                                       {"material"})})));
     Value unit = Value::object().set("type", "number").set("minimum", 0).set("maximum", 1);
-    defs.set("material",
-             closed(Value::object()
-                        .set("color", def_ref("vec3"))
-                        .set("pattern_color", def_ref("vec3"))
-                        .set("alpha", unit)
-                        .set("emissive",
-                             Value::object().set("type", "number").set("minimum", 0).set("maximum", 100))
-                        .set("pattern", Value::object().set(
-                                            "enum", Value::array({"road", "stripes", "checker", "windows",
-                                                                  "grass", "water", "bricks", "zebra"})))
-                        .set("scale", Value::object().set("type", "number").set("exclusiveMinimum", 0))));
+    defs.set(
+        "material",
+        closed(
+            Value::object()
+                .set("color", def_ref("vec3"))
+                .set("pattern_color", def_ref("vec3"))
+                .set("alpha", unit)
+                .set("emissive", Value::object().set("type", "number").set("minimum", 0).set("maximum", 100))
+                .set("pattern", Value::object()
+                                    .set("type", "string")
+                                    .set("examples", Value::array({"road", "stripes", "checker", "windows",
+                                                                   "grass", "water", "bricks", "zebra"})))
+                .set("scale",
+                     Value::object().set("type", "number").set("exclusiveMinimum", 0).set("maximum", 1e6))));
     defs.set("object",
              closed(Value::object()
                         .set("name", Value::object()
