@@ -17,15 +17,18 @@ namespace {
 
 // What an entry is, which decides what it must carry.
 enum class Kind {
-    Entry,   // any object
-    Marker,  // a bare place the bus is put on
-    Root,    // a level root: child 0 is the approach that the first boarding hides
-    Group,   // riders (or props) standing about: at least one figure
-    Staged,  // riders or a scene seen through their own camera while the driving camera is off
-    Camera,  // a camera
-    Button,  // a button the player presses
-    Follows, // drives along a path of waypoints
-    Walker,  // walks a path of waypoints, animated
+    Entry,    // any object
+    Marker,   // a bare place the bus is put on
+    Root,     // a level root: child 0 is the approach that the first boarding hides
+    Group,    // riders (or props) standing about: at least one figure
+    Staged,   // riders or a scene seen through their own camera while the driving camera is off
+    Camera,   // a camera
+    Button,   // a button the player presses
+    Follows,  // drives along a path of waypoints
+    Walker,   // walks a path of waypoints, animated
+    Bus,      // the player's bus: the scripts halt it by its body's drag
+    Lamps,    // the headlamps: its first two children carry the lights
+    Arriving, // the level-1 bus that pulls in: it follows a path with its engine sound aboard
 };
 
 struct Use {
@@ -105,7 +108,7 @@ constexpr Use kArrays[] = {
 
 // The controller's single references that something follows.
 constexpr Use kManagerFields[] = {
-    {"Player", -1, Kind::Entry, "the level start and every script place the bus"},
+    {"Player", -1, Kind::Bus, "the level start and every script place the bus"},
     {"uiHide", -1, Kind::Entry, "the stops and scripts switch the driving controls"},
     {"rcc_cam", -1, Kind::Camera, "the scripts switch the driving camera"},
     {"rccCamera", -1, Kind::Entry, "the scripts switch the camera rig"},
@@ -120,10 +123,10 @@ constexpr Use kManagerFields[] = {
     {"busmirrors", -1, Kind::Entry, "the mirrors button"},
     {"reverseSound", -1, Kind::Entry, "the reverse button"},
     {"indicatorSound", -1, Kind::Entry, "the indicator buttons"},
-    {"hedlightsObjects", -1, Kind::Entry, "the lights button"},
+    {"hedlightsObjects", -1, Kind::Lamps, "the lights button"},
     {"passengStand_1", -1, Kind::Entry, "the level-1 opening"},
     {"pessng_1", -1, Kind::Entry, "the level-1 opening"},
-    {"comingBus", -1, Kind::Follows, "the level-1 opening"},
+    {"comingBus", -1, Kind::Arriving, "the level-1 opening"},
     {"_bus_door", -1, Kind::Entry, "the door of every boarding and drop-off"},
     {"doorR_1", -1, Kind::Entry, "the level-1 opening"},
 };
@@ -185,6 +188,12 @@ std::vector<engine::Expect> expect(Kind k) {
         return {E::present(), E::has("WaypointFollower")};
     case Kind::Walker:
         return {E::present(), E::has("WaypointFollower"), E::has("Animator")};
+    case Kind::Bus:
+        return {E::present(), E::has("RigidBody")};
+    case Kind::Lamps:
+        return {E::present(), E::children(2), E::has_below("Light")};
+    case Kind::Arriving:
+        return {E::present(), E::has("WaypointFollower"), E::has_below("AudioSource")};
     }
     return {};
 }

@@ -116,6 +116,11 @@ private:
     void problem(std::string place, std::string what, bool warning = false) {
         out_.push_back({warning, std::move(place), std::move(what)});
     }
+    // A reference that is not there, once per place however many rules need it.
+    // `key` tells apart the entries of one field, when the place is the field itself.
+    void missing(const std::string& place, std::string what, const std::string& key = {}) {
+        if (missing_.insert(key.empty() ? place : key).second) problem(place, std::move(what));
+    }
 
     void object(const Object& o) {
         const std::string& tag = o.tag();
@@ -201,24 +206,25 @@ private:
         if (!v.is_array()) return entry(v, at, whose, r);
         if (r.index < 0) {
             if (v.size() == 0 && !r.expect.empty() && r.expect.front().kind == Expect::Kind::Present)
-                problem(at, whose + " is empty: " + r.why);
+                missing(at, whose + " is empty: " + r.why);
             for (std::size_t i = 0; i < v.size(); ++i)
                 entry(v.items()[i], at + "/" + std::to_string(i), whose + ", entry " + std::to_string(i), r);
             return;
         }
         auto i = static_cast<std::size_t>(r.index);
         if (i >= v.size())
-            return problem(at, whose + " has no entry " + std::to_string(i) + " (it has " +
-                                   std::to_string(v.size()) + "): " + r.why);
+            return missing(at,
+                           whose + " has no entry " + std::to_string(i) + " (it has " +
+                               std::to_string(v.size()) + "): " + r.why,
+                           at + "/" + std::to_string(i));
         entry(v.items()[i], at + "/" + std::to_string(i), whose + ", entry " + std::to_string(i), r);
     }
 
     void entry(const Value& ref, const std::string& at, const std::string& whose, const Rule& r) {
-        if (!ref.is_string()) return problem(at, whose + " is not set: " + r.why);
-        std::string path = ref.as_string();
+        std::string path = ref.is_string() ? ref.as_string() : std::string();
         if (auto hash = path.find('#'); hash != std::string::npos) path.resize(hash);
-        const Object* o = scene_.find(path);
-        if (!o) return problem(at, whose + " is not set: " + r.why);
+        const Object* o = path.empty() ? nullptr : scene_.find(path);
+        if (!o) return missing(at, whose + " is not set: " + r.why);
         for (auto& e : r.expect)
             if (auto bad = unmet(*o, e); !bad.empty())
                 problem(at, whose + ", " + quoted(o->path()) + ", " + bad + ": " + r.why);
@@ -230,6 +236,7 @@ private:
     std::set<std::string, std::less<>> tags_;
     std::map<std::string, std::vector<const Rule*>, std::less<>> by_tag_, by_type_;
     std::map<std::string, bool, std::less<>> clips_;
+    std::set<std::string> missing_;
     std::vector<Problem> out_;
 };
 

@@ -1,6 +1,7 @@
 // What `busgame validate` finds in scenes that load but would not play, each with its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,8 +43,9 @@ std::vector<std::string> check(const std::string& name) {
 
 struct FaultCase {
     std::string fixture;
-    std::vector<std::string> found;  // each the start of one line: file, place, what
-    std::vector<std::string> absent; // nowhere in the lines
+    std::vector<std::string> found;     // each the start of one line: file, place, what
+    std::vector<std::string> absent;    // nowhere in the lines
+    std::vector<std::string> once = {}; // in exactly one line, however many rules need it
 };
 
 class Faults : public ::testing::TestWithParam<FaultCase> {};
@@ -62,6 +64,12 @@ TEST_P(Faults, AreReportedWithTheirPlace) {
     }
     for (auto& a : c.absent)
         EXPECT_EQ(all.find(a), std::string::npos) << a << "\nin:\n" << all;
+    for (auto& o : c.once)
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](auto& l) { return l.find(o) != std::string::npos; }),
+                  1)
+            << o << "\nin:\n"
+            << all;
 }
 
 const FaultCase kFaults[] = {
@@ -108,9 +116,18 @@ const FaultCase kFaults[] = {
       "\"passenger\", entry 4, \"/Waiting\", needs at least 1 child object, has 0: Pick_L3 (level 3)",
       // a single reference a script follows
       "controller.json: /objects/3/components/0/black_panel: object \"/GameManager\", GameManager, field "
-      "\"black_panel\" is not set"},
+      "\"black_panel\" is not set",
+      // the headlamps: two children with the lights
+      "controller.json: /objects/3/components/0/hedlightsObjects: object \"/GameManager\", GameManager, "
+      "field "
+      "\"hedlightsObjects\", \"/Waiting\", needs at least 2 child objects, has 0: the lights button",
+      "controller.json: /objects/3/components/0/hedlightsObjects: object \"/GameManager\", GameManager, "
+      "field "
+      "\"hedlightsObjects\", \"/Waiting\", has no Light on itself or below: the lights button"},
      // what is right stays quiet: the boarding group, the bare stop marker, unused entries
-     {"passenger/3:", "dummy_pos/2:", "passenger/0", "dummy_pos/0", "loading_p"}},
+     {"passenger/3:", "dummy_pos/2:", "passenger/0", "dummy_pos/0", "loading_p"},
+     // needed by resume and by fail, said once
+     {"Pannels/0:"}},
     {"bus.json",
      {"bus.json: /objects/3/components/0/Bus_go3_1: object \"/Bus\", Player, field \"Bus_go3_1\", \"/Car\", "
       "has no "
