@@ -29,6 +29,7 @@ enum class Kind {
     Bus,      // the player's bus: the scripts halt it by its body's drag
     Lamps,    // the headlamps: its first two children carry the lights
     Arriving, // the level-1 bus that pulls in: it follows a path with its engine sound aboard
+    Revealed, // shown as its zone goes: never the zone itself or inside it
 };
 
 struct Use {
@@ -168,6 +169,20 @@ constexpr Use kPlayerFields[] = {
     {"studends", -1, Kind::Walker, "the \"EmergStop\" zone starts each student walking"},
 };
 
+// A ring or reveal zone: it hides its marker, shows the next thing and is destroyed 2 s later.
+constexpr Use kCheckpoint[] = {
+    {"checkpoint", -1, Kind::Entry, "the bus passing hides it"},
+    {"str", -1, Kind::Revealed, "the bus passing shows it"},
+};
+
+// A guide sign: four arrows, each in two versions.
+constexpr Use kArrows[] = {
+    {"one", -1, Kind::Entry, "the sign lights it"},     {"two", -1, Kind::Entry, "the sign lights it"},
+    {"three", -1, Kind::Entry, "the sign lights it"},   {"Four", -1, Kind::Entry, "the sign lights it"},
+    {"one_a", -1, Kind::Entry, "the sign lights it"},   {"two_a", -1, Kind::Entry, "the sign lights it"},
+    {"three_a", -1, Kind::Entry, "the sign lights it"}, {"Four_a", -1, Kind::Entry, "the sign lights it"},
+};
+
 std::vector<engine::Expect> expect(Kind k) {
     using E = engine::Expect;
     switch (k) {
@@ -192,6 +207,8 @@ std::vector<engine::Expect> expect(Kind k) {
         return {E::present(), E::has("RigidBody")};
     case Kind::Lamps:
         return {E::present(), E::children(2), E::has_below("Light")};
+    case Kind::Revealed:
+        return {E::present(), E::outside()};
     case Kind::Arriving:
         return {E::present(), E::has("WaypointFollower"), E::has_below("AudioSource")};
     }
@@ -224,6 +241,8 @@ engine::ContentChecks checks() {
     add(c, "GameManager", kArrays);
     add(c, "GameManager", kManagerFields);
     add(c, "Player", kPlayerFields);
+    add(c, "Checkpoint", kCheckpoint);
+    add(c, "MovingArrows", kArrows);
     // The zones the bus reacts to are trigger boxes; a stop's first child is its ground marker.
     for (std::string_view zone : road::kZones)
         c.rules.push_back(

@@ -61,8 +61,9 @@ bool has_below(const Object& o, const TypeInfo& t) {
                        [&](const Object* ch) { return has_below(*ch, t); });
 }
 
-// Whether `o` is what `e` asks for; empty when it is, else what is wrong.
-std::string unmet(const Object& o, const Expect& e) {
+// Whether `o` is what `e` asks for; empty when it is, else what is wrong. `owner` is the object
+// whose component names `o` (null for a tag rule).
+std::string unmet(const Object& o, const Expect& e, const Object* owner) {
     using K = Expect::Kind;
     const TypeInfo* t = e.component.empty() ? nullptr : TypeRegistry::global().find(e.component);
     if ((e.kind == K::Has || e.kind == K::HasBelow) && !t)
@@ -84,6 +85,10 @@ std::string unmet(const Object& o, const Expect& e) {
             return "should be a bare marker but carries " + o.components().front()->type().name;
         if (o.child_count() > 0)
             return "should be a bare marker but has child " + quoted(o.children()[0]->name());
+        return {};
+    case K::Outside:
+        for (const Object* p = &o; p; p = p->parent())
+            if (p == owner) return "lies inside " + quoted(owner->path()) + ", which goes before it";
         return {};
     }
     return {};
@@ -136,7 +141,7 @@ private:
         if (auto it = by_tag_.find(tag); it != by_tag_.end())
             for (const Rule* r : it->second)
                 for (auto& e : r->expect)
-                    if (auto bad = unmet(o, e); !bad.empty())
+                    if (auto bad = unmet(o, e, nullptr); !bad.empty())
                         problem(json_pointer(o), "object " + quoted(o.path()) + ", tagged " + quoted(tag) +
                                                      ", " + bad + ": " + r->why);
         for (auto& c : o.components())
@@ -203,12 +208,13 @@ private:
         std::string at = json_pointer(c) + "/" + r.field;
         std::string whose = who(c) + ", field " + quoted(r.field);
         Value v = f->get(c);
-        if (!v.is_array()) return entry(v, at, whose, r);
+        if (!v.is_array()) return entry(v, &c.object(), at, whose, r);
         if (r.index < 0) {
             if (v.size() == 0 && !r.expect.empty() && r.expect.front().kind == Expect::Kind::Present)
                 missing(at, whose + " is empty: " + r.why);
             for (std::size_t i = 0; i < v.size(); ++i)
-                entry(v.items()[i], at + "/" + std::to_string(i), whose + ", entry " + std::to_string(i), r);
+                entry(v.items()[i], &c.object(), at + "/" + std::to_string(i),
+                      whose + ", entry " + std::to_string(i), r);
             return;
         }
         auto i = static_cast<std::size_t>(r.index);
@@ -217,16 +223,18 @@ private:
                            whose + " has no entry " + std::to_string(i) + " (it has " +
                                std::to_string(v.size()) + "): " + r.why,
                            at + "/" + std::to_string(i));
-        entry(v.items()[i], at + "/" + std::to_string(i), whose + ", entry " + std::to_string(i), r);
+        entry(v.items()[i], &c.object(), at + "/" + std::to_string(i), whose + ", entry " + std::to_string(i),
+              r);
     }
 
-    void entry(const Value& ref, const std::string& at, const std::string& whose, const Rule& r) {
+    void entry(const Value& ref, const Object* owner, const std::string& at, const std::string& whose,
+               const Rule& r) {
         std::string path = ref.is_string() ? ref.as_string() : std::string();
         if (auto hash = path.find('#'); hash != std::string::npos) path.resize(hash);
         const Object* o = path.empty() ? nullptr : scene_.find(path);
         if (!o) return missing(at, whose + " is not set: " + r.why);
         for (auto& e : r.expect)
-            if (auto bad = unmet(*o, e); !bad.empty())
+            if (auto bad = unmet(*o, e, owner); !bad.empty())
                 problem(at, whose + ", " + quoted(o->path()) + ", " + bad + ": " + r.why);
     }
 

@@ -35,6 +35,7 @@ struct Expect {
         HasBelow, // carries `component` itself or on some descendant
         Children, // has at least `count` children
         Bare,     // no components, no children: a marker that only gives a place
+        Outside,  // neither the rule's own object nor below it (it outlives that object)
     };
     Kind kind = Kind::Present;
     std::string component;
@@ -45,6 +46,7 @@ struct Expect {
     static Expect has_below(std::string c) { return {Kind::HasBelow, std::move(c), 0}; }
     static Expect children(int n) { return {Kind::Children, {}, n}; }
     static Expect bare() { return {Kind::Bare, {}, 0}; }
+    static Expect outside() { return {Kind::Outside, {}, 0}; }
 };
 
 // The objects a rule speaks of: a field of every component of `type` (one entry of an array

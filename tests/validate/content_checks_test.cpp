@@ -128,6 +128,13 @@ const FaultCase kFaults[] = {
      {"passenger/3:", "dummy_pos/2:", "passenger/0", "dummy_pos/0", "loading_p"},
      // needed by resume and by fail, said once
      {"Pannels/0:"}},
+    {"reveal.json",
+     {"reveal.json: /objects/2/components/1/str: object \"/Bad\", Checkpoint, field \"str\", "
+      "\"/Bad/Mark/Cues\", lies "
+      "inside \"/Bad\", which goes before it: the bus passing shows it",
+      "reveal.json: /objects/3/components/0/Four_a: object \"/Sign\", MovingArrows, field \"Four_a\" is not "
+      "set"},
+     {"/Good", "\"one_a\""}},
     {"bus.json",
      {"bus.json: /objects/3/components/0/Bus_go3_1: object \"/Bus\", Player, field \"Bus_go3_1\", \"/Car\", "
       "has no "
