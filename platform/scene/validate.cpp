@@ -132,8 +132,9 @@ private:
         if (!engine_tag(tag) && !tags_.count(tag)) {
             std::string hint;
             for (auto& t : checks_.tags)
-                if (std::equal(t.begin(), t.end(), tag.begin(), tag.end(),
-                               [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                if (std::equal(
+                        t.begin(), t.end(), tag.begin(), tag.end(),
+                        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
                     hint = " (did you mean " + quoted(t) + "?)";
             problem(json_pointer(o) + "/tag",
                     "object " + quoted(o.path()) + ": no behaviour compares the tag " + quoted(tag) + hint);
