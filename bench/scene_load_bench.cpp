@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -210,10 +211,12 @@ std::string generated_scene_day() {
     return Json{{"objects", objects}}.dump();
 }
 
-// The assets folder holding "scene_day": the game's own when it has one, else a generated one.
+// The assets folder holding "scene_day": $BUSGAME_ASSETS or the game's own when it has one, else a
+// generated one.
 std::filesystem::path assets() {
     WorldOptions o;
     o.quiet = true;
+    if (const char* dir = std::getenv("BUSGAME_ASSETS"); dir && *dir) o.assets_dir = dir;
     World w(o);
     if (w.build_list().index_of("scene_day") >= 0) return w.options().assets_dir;
     auto dir = std::filesystem::temp_directory_path() / "busgame-scene-day-bench";

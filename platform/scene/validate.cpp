@@ -87,6 +87,7 @@ std::string unmet(const Object& o, const Expect& e, const Object* owner) {
             return "should be a bare marker but has child " + quoted(o.children()[0]->name());
         return {};
     case K::Outside:
+        if (o.components().empty() && o.children().empty()) return {}; // nothing to lose with it
         for (const Object* p = &o; p; p = p->parent())
             if (p == owner) return "lies inside " + quoted(owner->path()) + ", which goes before it";
         return {};

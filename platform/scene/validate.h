@@ -35,7 +35,7 @@ struct Expect {
         HasBelow, // carries `component` itself or on some descendant
         Children, // has at least `count` children
         Bare,     // no components, no children: a marker that only gives a place
-        Outside,  // neither the rule's own object nor below it (it outlives that object)
+        Outside,  // not below the rule's own object (which goes first), unless it is a bare placeholder
     };
     Kind kind = Kind::Present;
     std::string component;

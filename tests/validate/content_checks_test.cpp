@@ -134,7 +134,8 @@ const FaultCase kFaults[] = {
       "inside \"/Bad\", which goes before it: the bus passing shows it",
       "reveal.json: /objects/3/components/0/Four_a: object \"/Sign\", MovingArrows, field \"Four_a\" is not "
       "set"},
-     {"/Good", "\"one_a\""}},
+     // a good zone; the last ring of a chain showing a bare placeholder of its own
+     {"/Good", "\"one_a\"", "/LastRing"}},
     {"bus.json",
      {"bus.json: /objects/3/components/0/Bus_go3_1: object \"/Bus\", Player, field \"Bus_go3_1\", \"/Car\", "
       "has no "
