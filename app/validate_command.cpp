@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "app/commands.h"
 #include "platform/scene/scene_schema.h"
@@ -14,13 +15,14 @@ void add_validate_command(CLI::App& app, GlobalOptions& options) {
         "validate",
         "Load every scene of the build list and report every problem: what the loader refuses, "
         "then what would not play (entries the scripts need, tags, unbound buttons, clips, materials)");
-    static std::string schema_file;
+    auto schema = std::make_shared<std::string>();
     validate
-        ->add_option("--json-schema", schema_file,
+        ->add_option("--json-schema", *schema,
                      "Also write a JSON Schema of the scene format to FILE, for an editor to complete and "
                      "check scene files")
         ->type_name("FILE");
-    validate->callback([&options] {
+    validate->callback([&options, schema] {
+        const std::string& schema_file = *schema;
         auto began = std::chrono::steady_clock::now();
         if (!schema_file.empty()) {
             std::ofstream out(schema_file, std::ios::binary);
