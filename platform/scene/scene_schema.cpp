@@ -66,7 +66,37 @@ Value component(const TypeInfo& t) {
     return closed(std::move(props), {Value("type")});
 }
 
+// What a binding or a cue may call, so that an editor offers it: a type with operations, then one
+// of that type's operations (for a cue's "sequence", one of its sequences).
+Value calls(const std::vector<const TypeInfo*>& types, bool cue) {
+    Value each = Value::array();
+    for (const TypeInfo* t : types) {
+        if (t->ops.empty()) continue;
+        Value ops = Value::array(), sequences = Value::array();
+        for (auto& o : t->ops) {
+            ops.push_back(o.name);
+            if (o.sequence) sequences.push_back(o.name);
+        }
+        Value then = Value::object().set("op", Value::object().set("enum", std::move(ops)));
+        if (cue) then.set("sequence", Value::object().set("enum", std::move(sequences)));
+        each.push_back(Value::object()
+                           .set("if", Value::object().set(
+                                          "properties",
+                                          Value::object().set("type", Value::object().set("const", t->name))))
+                           .set("then", Value::object().set("properties", std::move(then))));
+    }
+    return each;
+}
+
+Value callable_types(const std::vector<const TypeInfo*>& types) {
+    Value names = Value::array();
+    for (const TypeInfo* t : types)
+        if (!t->ops.empty()) names.push_back(t->name);
+    return Value::object().set("enum", std::move(names));
+}
+
 Value definitions(std::vector<const TypeInfo*> types) {
+    std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
     Value defs = Value::object();
     defs.set("vec2", numbers(2));
     defs.set("vec3", numbers(3));
@@ -84,10 +114,11 @@ Value definitions(std::vector<const TypeInfo*> types) {
     Value arg = Value::object().set("type", Value::array({Value("integer"), Value("string"), Value("null")}));
     defs.set("binding", closed(Value::object()
                                    .set("target", def_ref("path"))
-                                   .set("type", typed("string"))
+                                   .set("type", callable_types(types))
                                    .set("op", typed("string"))
                                    .set("arg", arg),
-                               {"target", "type", "op"}));
+                               {"target", "type", "op"})
+                            .set("allOf", calls(types, false)));
     defs.set(
         "cue",
         Value::object()
@@ -95,13 +126,14 @@ Value definitions(std::vector<const TypeInfo*> types) {
             .set("properties", Value::object()
                                    .set("time", Value::object().set("type", "number").set("minimum", 0))
                                    .set("target", def_ref("path"))
-                                   .set("type", typed("string"))
+                                   .set("type", callable_types(types))
                                    .set("op", typed("string"))
                                    .set("sequence", typed("string"))
                                    .set("arg", arg))
             .set("required", Value::array({Value("time"), Value("target"), Value("type")}))
             .set("anyOf", Value::array({Value::object().set("required", Value::array({Value("op")})),
                                         Value::object().set("required", Value::array({Value("sequence")}))}))
+            .set("allOf", calls(types, true))
             .set("additionalProperties", false));
     defs.set(
         "parameters",
@@ -165,7 +197,6 @@ Value definitions(std::vector<const TypeInfo*> types) {
                         .set("children", array_of(def_ref("object"))),
                     {"name"}));
 
-    std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
     Value names = Value::array();
     Value branches = Value::array();
     for (const TypeInfo* t : types) {
