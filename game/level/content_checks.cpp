@@ -227,16 +227,16 @@ engine::ContentChecks checks() {
     for (std::string_view t : road::kTags)
         c.tags.emplace_back(t);
     // One start marker, level root and goal effect per level.
+    auto level = [&](const char* field, int i, std::vector<engine::Expect> e, const std::string& why) {
+        c.rules.push_back(
+            {"GameManager", field, i, {}, std::move(e), why + " level " + std::to_string(i + 1)});
+    };
     for (int i = 0; i < 10; ++i) {
-        std::string level = "level " + std::to_string(i + 1);
-        c.rules.push_back({"GameManager", "strtpos", i, {}, expect(Kind::Marker), "the start of " + level});
-        c.rules.push_back({"GameManager",
-                           "Levels",
-                           i,
-                           {},
-                           expect(i == 0 ? Kind::Entry : Kind::Root),
-                           "the start of " + level});
-        c.rules.push_back({"GameManager", "Partiocles", i, {}, expect(Kind::Entry), "the goal of " + level});
+        level("strtpos", i, expect(Kind::Marker), "the start of");
+        level("Levels", i, expect(i == 0 ? Kind::Entry : Kind::Root), "the start of");
+        // The playthrough's autopilot drives the waypoints of Levels[i]/Route, in order.
+        level("Levels", i, {engine::Expect::child("Route", 2)}, "the autopilot drives");
+        level("Partiocles", i, expect(Kind::Entry), "the goal of");
     }
     add(c, "GameManager", kArrays);
     add(c, "GameManager", kManagerFields);

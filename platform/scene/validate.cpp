@@ -86,6 +86,13 @@ std::string unmet(const Object& o, const Expect& e, const Object* owner) {
         if (o.child_count() > 0)
             return "should be a bare marker but has child " + quoted(o.children()[0]->name());
         return {};
+    case K::Child: {
+        const Object* ch = o.find_child(e.component);
+        if (!ch) return "has no child " + quoted(e.component);
+        if (static_cast<int>(ch->child_count()) >= e.count) return {};
+        return "its child " + quoted(e.component) + " needs at least " + std::to_string(e.count) +
+               " children, has " + std::to_string(ch->child_count());
+    }
     case K::Outside:
         if (o.components().empty() && o.children().empty()) return {}; // nothing to lose with it
         for (const Object* p = &o; p; p = p->parent())

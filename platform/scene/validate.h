@@ -36,9 +36,10 @@ struct Expect {
         Children, // has at least `count` children
         Bare,     // no components, no children: a marker that only gives a place
         Outside,  // not below the rule's own object (which goes first), unless it is a bare placeholder
+        Child,    // has a child named `name` with at least `count` children of its own
     };
     Kind kind = Kind::Present;
-    std::string component;
+    std::string component; // a component type, or the child's name
     int count = 0;
 
     static Expect present() { return {}; }
@@ -47,6 +48,7 @@ struct Expect {
     static Expect children(int n) { return {Kind::Children, {}, n}; }
     static Expect bare() { return {Kind::Bare, {}, 0}; }
     static Expect outside() { return {Kind::Outside, {}, 0}; }
+    static Expect child(std::string name, int n) { return {Kind::Child, std::move(name), n}; }
 };
 
 // The objects a rule speaks of: a field of every component of `type` (one entry of an array

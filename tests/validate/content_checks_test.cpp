@@ -97,31 +97,39 @@ const FaultCase kFaults[] = {
      {"\"click\"", "brick_red"}},
     {"controller.json",
      {// a start marker with a child, a stop marker with a component
-      "controller.json: /objects/3/components/0/strtpos/0: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/strtpos/0: object \"/GameManager\", GameManager, field "
       "\"strtpos\", "
       "entry 0, \"/Markers/Start\", should be a bare marker but has child \"Arrow\": the start of level 1",
-      "controller.json: /objects/3/components/0/dummy_pos/3: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/dummy_pos/3: object \"/GameManager\", GameManager, field "
       "\"dummy_pos\", entry 3, \"/Markers/Stop2\", should be a bare marker but carries BoxCollider: "
       "Pick_L3_2nd",
       // too short, and a null entry that a script uses
-      "controller.json: /objects/3/components/0/strtpos: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/strtpos: object \"/GameManager\", GameManager, field "
       "\"strtpos\" has "
       "no entry 1 (it has 1): the start of level 2",
-      "controller.json: /objects/3/components/0/passenger/5: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/passenger/5: object \"/GameManager\", GameManager, field "
       "\"passenger\", entry 5 is not set: Pick_L3_2nd (level 3)",
       // a boarding group with no camera of its own, a waiting group with no riders
-      "controller.json: /objects/3/components/0/passenger/6: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/passenger/6: object \"/GameManager\", GameManager, field "
       "\"passenger\", entry 6, \"/Waiting\", has no Camera on itself or below: Pick_L3_2nd (level 3)",
-      "controller.json: /objects/3/components/0/passenger/4: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/passenger/4: object \"/GameManager\", GameManager, field "
       "\"passenger\", entry 4, \"/Waiting\", needs at least 1 child object, has 0: Pick_L3 (level 3)",
       // a single reference a script follows
-      "controller.json: /objects/3/components/0/black_panel: object \"/GameManager\", GameManager, field "
+      "controller.json: /objects/5/components/0/black_panel: object \"/GameManager\", GameManager, field "
       "\"black_panel\" is not set",
+      // the autopilot's route under each level root
+      "controller.json: /objects/5/components/0/Levels/0: object \"/GameManager\", GameManager, field "
+      "\"Levels\", "
+      "entry 0, \"/Level1\", has no child \"Route\": the autopilot drives level 1",
+      "controller.json: /objects/5/components/0/Levels/1: object \"/GameManager\", GameManager, field "
+      "\"Levels\", "
+      "entry 1, \"/Level2\", its child \"Route\" needs at least 2 children, has 1: the autopilot drives "
+      "level 2",
       // the headlamps: two children with the lights
-      "controller.json: /objects/3/components/0/hedlightsObjects: object \"/GameManager\", GameManager, "
+      "controller.json: /objects/5/components/0/hedlightsObjects: object \"/GameManager\", GameManager, "
       "field "
       "\"hedlightsObjects\", \"/Waiting\", needs at least 2 child objects, has 0: the lights button",
-      "controller.json: /objects/3/components/0/hedlightsObjects: object \"/GameManager\", GameManager, "
+      "controller.json: /objects/5/components/0/hedlightsObjects: object \"/GameManager\", GameManager, "
       "field "
       "\"hedlightsObjects\", \"/Waiting\", has no Light on itself or below: the lights button"},
      // what is right stays quiet: the boarding group, the bare stop marker, unused entries
