@@ -41,22 +41,23 @@ constexpr std::array<Voice, kLevelCount> kStopVoice{nullptr,
                                                     &MusicCntrl::StopVoice,
                                                     &MusicCntrl::StopVoice};
 
-// The scripted vehicles a "StartAI" zone releases, in this order, and how their tyres start.
+// The scripted vehicles a "StartAI" zone releases, in this order, and the StopAI operation that
+// starts their tyres, called by name so that the driver can count it.
 struct Released {
     Field vehicle;
-    void (StopAI::*tyres)();
+    const char* tyres;
 };
 constexpr std::array<Released, 10> kReleased{{
     {&Player::busGo_2, nullptr},
-    {&Player::Bus_go2_1, &StopAI::Tyre_Rotate},
-    {&Player::Bus_go3_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go4_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go5_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go6_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go7_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go8_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go9_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go10_1, &StopAI::Bus_go3_1_Tyre},
+    {&Player::Bus_go2_1, "Tyre_Rotate"},
+    {&Player::Bus_go3_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go4_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go5_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go6_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go7_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go8_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go9_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go10_1, "Bus_go3_1_Tyre"},
 }};
 
 // The first boarding by level index: its staged scene, and the checkpoints shown once it is over.
@@ -220,7 +221,7 @@ engine::Sequence Player::release_traffic(ObjectRef zone) {
         engine::Object& vehicle = *(this->*r.vehicle);
         if (!vehicle.active_in_hierarchy()) continue;
         vehicle.get_component<engine::WaypointFollower>()->set_enabled(true);
-        if (r.tyres) ((*StopAI::instance).*r.tyres)();
+        if (r.tyres) StopAI::instance->call(r.tyres);
     }
     co_return;
 }

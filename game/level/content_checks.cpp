@@ -193,8 +193,8 @@ std::vector<engine::Expect> expect(Kind k) {
     case Kind::Root:
     case Kind::Group:
         return {E::present(), E::children(1)};
-    case Kind::Staged:
-        return {E::present(), E::has_below("Camera")};
+    case Kind::Staged: // without a camera of its own the player sees whatever other camera is live
+        return {E::present(), E::has_below("Camera").warn()};
     case Kind::Camera:
         return {E::present(), E::has_below("Camera")};
     case Kind::Button:

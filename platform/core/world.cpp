@@ -117,6 +117,9 @@ World::World(WorldOptions options)
         options_.assets_dir = std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets";
     build_list_ = BuildList::read(options_.assets_dir);
     materials_ = read_material_file(options_.assets_dir / "materials.json");
+    TraceOptions trace;
+    trace.record = options_.headless;
+    trace_.configure(options_.trace.value_or(trace));
 }
 
 World::~World() {
@@ -171,8 +174,10 @@ void World::load_scene(std::string_view name) {
 
 void World::load_scene(int build_index) {
     if (build_index < 0 || build_index >= static_cast<int>(build_list_.scenes.size())) {
-        fail_load("#" + std::to_string(build_index),
-                  {"no scene with build index " + std::to_string(build_index)});
+        // Appended rather than "#" + to_string(...): GCC 12 at -O3 warns falsely (-Wrestrict) on
+        // prepending a literal to a temporary string.
+        std::string number = std::to_string(build_index);
+        fail_load(std::string("#").append(number), {"no scene with build index " + number});
         return;
     }
     pending_ = build_index;
@@ -323,15 +328,16 @@ void World::frame() {
     }
 
     // (5) Every-frame hooks.
-    update_.for_each(
-        [&](Behaviour& b) { guard([&] { return b.type().name + ".update"; }, [&] { b.update(); }); });
+    update_.for_each([&](Behaviour& b) {
+        guard_every_frame([&] { return b.type().name + ".update"; }, [&] { b.update(); });
+    });
 
     // (6) Sequences and delayed calls that are due.
     scheduler_.run_due();
 
     // (7) After-movement hooks.
     late_.for_each([&](Behaviour& b) {
-        guard([&] { return b.type().name + ".late_update"; }, [&] { b.late_update(); });
+        guard_every_frame([&] { return b.type().name + ".late_update"; }, [&] { b.late_update(); });
     });
 
     // (8) Render.

@@ -38,6 +38,8 @@ struct WorldOptions {
     bool ads = true;
     bool headless = true;
     bool quiet = false; // no log lines on stderr
+    // Unset: record every event when headless, nothing in the window.
+    std::optional<TraceOptions> trace;
 };
 
 // The build list: every scene's name, file and build index.
@@ -129,6 +131,11 @@ public:
     template <class W, class F>
     void guard(W&& where, F&& f) {
         guarded(&trace_, &log_, std::forward<W>(where), std::forward<F>(f));
+    }
+    // The same for a call made every frame: one fault at one place is recorded once, with a count.
+    template <class W, class F>
+    void guard_every_frame(W&& where, F&& f) {
+        guarded(&trace_, &log_, std::forward<W>(where), std::forward<F>(f), Repeats::Counted);
     }
 
     // Behaviour bookkeeping.

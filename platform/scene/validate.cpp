@@ -151,8 +151,10 @@ private:
             for (const Rule* r : it->second)
                 for (auto& e : r->expect)
                     if (auto bad = unmet(o, e, nullptr); !bad.empty())
-                        problem(json_pointer(o), "object " + quoted(o.path()) + ", tagged " + quoted(tag) +
-                                                     ", " + bad + ": " + r->why);
+                        problem(json_pointer(o),
+                                "object " + quoted(o.path()) + ", tagged " + quoted(tag) + ", " + bad + ": " +
+                                    r->why,
+                                e.warning);
         for (auto& c : o.components())
             component(*c);
     }
@@ -244,7 +246,7 @@ private:
         if (!o) return missing(at, whose + " is not set: " + r.why);
         for (auto& e : r.expect)
             if (auto bad = unmet(*o, e, owner); !bad.empty())
-                problem(at, whose + ", " + quoted(o->path()) + ", " + bad + ": " + r.why);
+                problem(at, whose + ", " + quoted(o->path()) + ", " + bad + ": " + r.why, e.warning);
     }
 
     World& world_;

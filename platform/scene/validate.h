@@ -41,6 +41,7 @@ struct Expect {
     Kind kind = Kind::Present;
     std::string component; // a component type, or the child's name
     int count = 0;
+    bool warning = false; // the level still plays, it only looks wrong
 
     static Expect present() { return {}; }
     static Expect has(std::string c) { return {Kind::Has, std::move(c), 0}; }
@@ -49,6 +50,11 @@ struct Expect {
     static Expect bare() { return {Kind::Bare, {}, 0}; }
     static Expect outside() { return {Kind::Outside, {}, 0}; }
     static Expect child(std::string name, int n) { return {Kind::Child, std::move(name), n}; }
+    Expect warn() const {
+        Expect e = *this;
+        e.warning = true;
+        return e;
+    }
 };
 
 // The objects a rule speaks of: a field of every component of `type` (one entry of an array

@@ -41,17 +41,18 @@ public:
         co_await wait(0);
         mark("f2");
     }
-    // Starts a fresh run of itself and ends, for ever.
+    // Starts a fresh run of itself (by name, as scenes do) and ends, for ever.
     Sequence loop() {
         ++loops;
         co_await wait(0.1);
-        start_sequence(loop(), "loop");
+        start_sequence("loop");
     }
     void ping() { mark("ping"); }
 
     static void describe(Schema<Steps>& s) {
         s.op("waits", &Steps::waits);
         s.op("ping", &Steps::ping);
+        s.op("loop", &Steps::loop);
     }
 };
 ENGINE_REGISTER(Steps);

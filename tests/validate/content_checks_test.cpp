@@ -109,8 +109,9 @@ const FaultCase kFaults[] = {
       "no entry 1 (it has 1): the start of level 2",
       "controller.json: /objects/5/components/0/passenger/5: object \"/GameManager\", GameManager, field "
       "\"passenger\", entry 5 is not set: Pick_L3_2nd (level 3)",
-      // a boarding group with no camera of its own, a waiting group with no riders
-      "controller.json: /objects/5/components/0/passenger/6: object \"/GameManager\", GameManager, field "
+      // a boarding group with no camera of its own (it still plays), a waiting group with no riders
+      "warning: controller.json: /objects/5/components/0/passenger/6: object \"/GameManager\", GameManager, "
+      "field "
       "\"passenger\", entry 6, \"/Waiting\", has no Camera on itself or below: Pick_L3_2nd (level 3)",
       "controller.json: /objects/5/components/0/passenger/4: object \"/GameManager\", GameManager, field "
       "\"passenger\", entry 4, \"/Waiting\", needs at least 1 child object, has 0: Pick_L3 (level 3)",
