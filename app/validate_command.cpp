@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "platform/scene/scene_schema.h"
 #include "platform/scene/validate.h"
+#include "platform/services/standard_services.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ void add_validate_command(CLI::App& app, GlobalOptions& options) {
         }
         auto opts = options.world_options();
         opts.quiet = true;
-        engine::World world(opts);
+        engine::World world(opts, engine::standard_services());
         const auto& scenes = world.build_list().scenes;
         std::size_t problems = 0, warnings = 0;
         for (std::size_t i = 0; i < scenes.size(); ++i) {

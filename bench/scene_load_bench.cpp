@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/validate.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 using Json = nlohmann::ordered_json;
@@ -217,7 +218,7 @@ std::filesystem::path assets() {
     WorldOptions o;
     o.quiet = true;
     if (const char* dir = std::getenv("BUSGAME_ASSETS"); dir && *dir) o.assets_dir = dir;
-    World w(o);
+    World w(o, engine::standard_services());
     if (w.build_list().index_of("scene_day") >= 0) return w.options().assets_dir;
     auto dir = std::filesystem::temp_directory_path() / "busgame-scene-day-bench";
     std::filesystem::create_directories(dir / "scenes");
@@ -239,7 +240,7 @@ WorldOptions options() {
 // replaces unloads inside the same frame, as a restart does).
 void BM_LoadSceneDay(benchmark::State& state) {
     game::LevelSelection::LevelNo = static_cast<int>(state.range(0));
-    World w(options());
+    World w(options(), engine::standard_services());
     for (auto _ : state) {
         w.load_scene("scene_day");
         w.frame();
@@ -260,7 +261,7 @@ BENCHMARK(BM_LoadSceneDay)
 
 // Parsing and building alone, without activation.
 void BM_BuildSceneDay(benchmark::State& state) {
-    World w(options());
+    World w(options(), engine::standard_services());
     auto file = w.build_list().scenes.at(static_cast<std::size_t>(w.build_list().index_of("scene_day"))).file;
     for (auto _ : state) {
         std::vector<std::string> errors;
@@ -272,7 +273,7 @@ BENCHMARK(BM_BuildSceneDay)->Unit(benchmark::kMillisecond)->Repetitions(10)->Rep
 
 // The share of that which is reading the JSON text into a document.
 void BM_ParseSceneDay(benchmark::State& state) {
-    World w(options());
+    World w(options(), engine::standard_services());
     auto file = w.build_list().scenes.at(static_cast<std::size_t>(w.build_list().index_of("scene_day"))).file;
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -286,7 +287,7 @@ BENCHMARK(BM_ParseSceneDay)->Unit(benchmark::kMillisecond)->Repetitions(10)->Rep
 
 // What `busgame validate` does with it: build and run every content check.
 void BM_ValidateSceneDay(benchmark::State& state) {
-    World w(options());
+    World w(options(), engine::standard_services());
     int index = w.build_list().index_of("scene_day");
     for (auto _ : state) {
         auto report = validate_scene(w, index);

@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/validate.h"
+#include "platform/services/standard_services.h"
 #include "tests/platform/harness.h"
 
 namespace {
@@ -29,7 +30,7 @@ engine::WorldOptions options() {
 
 // Every line the checks give for a fault fixture (the loader must accept it).
 std::vector<std::string> check(const std::string& name) {
-    engine::World world(options());
+    engine::World world(options(), engine::standard_services());
     std::vector<std::string> errors;
     fs::path file = fixtures() / "faults" / name;
     auto scene = engine::SceneLoader(world).load(file, name, 0, errors);

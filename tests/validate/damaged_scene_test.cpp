@@ -12,6 +12,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/validate.h"
+#include "platform/services/standard_services.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void each_replacement(Json& doc, Json& node, const std::string& where,
 }
 
 TEST(DamagedScene, EveryValueOfTheWrongKindIsRefusedOrChecked) {
-    engine::World world(options());
+    engine::World world(options(), engine::standard_services());
     for (auto& file : fixtures()) {
         Json doc = Json::parse(read(file));
         int refused = 0;
@@ -94,7 +95,7 @@ TEST(DamagedScene, EveryValueOfTheWrongKindIsRefusedOrChecked) {
 }
 
 TEST(DamagedScene, EveryTruncationIsRefusedWithItsPlace) {
-    engine::World world(options());
+    engine::World world(options(), engine::standard_services());
     for (auto& file : fixtures()) {
         std::string text = read(file);
         // Cutting inside the last closing brace or after it may still leave a whole document.
@@ -109,7 +110,7 @@ TEST(DamagedScene, EveryTruncationIsRefusedWithItsPlace) {
 
 // Several faults in one file: every one is listed, and the game keeps the scene it had.
 TEST(DamagedScene, TheGameKeepsItsSceneAndListsEveryProblem) {
-    engine::World world(options());
+    engine::World world(options(), engine::standard_services());
     world.load_scene_file(fs::path(BUSGAME_FIXTURES) / "validate" / "clean" / "scenes" / "road.json");
     world.frame();
     ASSERT_TRUE(world.scene() && world.scene()->find("/Bus"));

@@ -12,6 +12,7 @@
 
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/standard_services.h"
 #include "tests/platform/harness.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool loads(const fs::path& file) {
     engine::WorldOptions o;
     o.quiet = true;
     o.assets_dir = fs::path(BUSGAME_FIXTURES) / "validate" / "clean";
-    engine::World world(o);
+    engine::World world(o, engine::standard_services());
     std::vector<std::string> errors;
     return engine::SceneLoader(world).load(file, "x", 0, errors) != nullptr;
 }
