@@ -7,8 +7,8 @@ clear of every road of the region.
 """
 import math
 
-from . import kit
-from .core import Node, yaw_of
+from . import kit, street
+from .core import Node, offset, yaw_of
 
 # Looks these props need, added to the scene's own materials by `use_materials`.
 MATERIALS = {
@@ -235,3 +235,35 @@ def ducks(name, routes, speed=0.8, active=True):
         d.comps.append({"type": "WaypointFollower", "path": shared[key], "speed": speed})
     return g
 
+
+
+def dress_side(lv, name, lane, d0, d1, roads, side, keep_clear=(), step=45.0, seed=0):
+    """Like street.dress, on one side of the road only (`side` 1: right of the lane's direction,
+    -1: left): buildings, trees between them and lamps, kept clear of every road."""
+    g = lv.world.add(Node(name))
+    detail = lv.high_detail(g.add(Node("Detail")))
+    d, i = d0, seed
+    while d <= d1:
+        i += 1
+        if any(abs(d - k) < 14 for k in keep_clear):
+            d += step
+            continue
+        (x, z), yaw = kit.along(lane.points, d)
+        mat, (frontage, height, depth) = street.BUILDINGS[i % len(street.BUILDINGS)]
+        p = offset((x, 0, z), yaw, right=side * (7.5 + depth / 2 + 2))
+        if street.clear_of((p[0], p[2]), roads, math.hypot(depth, frontage) / 2 + 4):
+            g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, (depth, height, frontage), mat))
+            if i % 3 == 0:
+                front = offset((p[0], 0, p[2]), yaw, right=-side * (depth / 2 + 0.05))
+                lv.lights.add(kit.box(f"{name}_W{i:03d}", [front[0], 2.5, front[2]],
+                                      [0.05, height - 4, frontage * 0.8], "lit_windows", rot=[0, yaw, 0]))
+        t = offset((x, 0, z), yaw, ahead=step / 2, right=side * 6.0)
+        if i % 2 and street.clear_of((t[0], t[2]), roads, 4.5):
+            detail.add(kit.tree(f"T{i:03d}", [t[0], 0, t[2]], 5.5 + (i % 3), "leaves"))
+        lp = offset((x, 0, z), yaw, ahead=-step / 4, right=side * 5.2)
+        if i % 2 == 0 and street.clear_of((lp[0], lp[2]), roads, 4.5):
+            ly = yaw + (0 if side > 0 else 180)
+            g.add(kit.lamp_post(f"L{i:03d}", [lp[0], 0, lp[2]], ly))
+            lv.lights.add(kit.lamp_light(f"{name}_L{i:03d}", [lp[0], 0, lp[2]], ly))
+        d += step
+    return g
