@@ -31,9 +31,9 @@ def build(lv):
     roads = extra_b.region5_roads(lv)
     z_at = lambda z: distance_to(DRIVE, 0, z)  # noqa: E731 (distance of a point of the x = 0 leg)
     # The container-yard leg and the north road are streets; the quay is dressed below.
-    street.dress(lv, "YardStreet", lane, 10, QUAY[0] - 60, roads, keep_clear=(STOP1,), step=45, seed=5)
+    street.dress(lv, "YardStreet", lane, 10, QUAY[0] - 60, roads, keep_clear=(STOP1,), step=55, seed=5)
     street.dress(lv, "NorthStreet", lane, z_at(45), z_at(780), roads,
-                 keep_clear=(z_at(160), STOP2, z_at(400), z_at(440), z_at(580), DROP), step=45, seed=6)
+                 keep_clear=(z_at(160), STOP2, z_at(400), z_at(440), z_at(580), DROP), step=55, seed=6)
     quay(lv, lane)
 
     p, yaw = lane.at(START)
@@ -66,7 +66,7 @@ def build(lv):
     lv.stop("Stop2", stop9, d9, "Pick_second", parent=stage2, reveals=stage3, shelter=False)
 
     # Stage 3: the drop-off (no script of its own: the shared drop-off scene ends the level).
-    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3)
+    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3, shelter=False)
     stage3.add(Node("DropMark", pos=drop.pos, rot=[0, drop.yaw, 0],
                     comps=[kit.shape("box", [4, 0.03, 10], "goal", [0, 0.05, 0])]))
     lv.particles(drop.pos)

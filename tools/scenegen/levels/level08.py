@@ -60,8 +60,7 @@ def build(lv):
     stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
     cp, cy = lane.at(CROSSING, right=0)
     stage2.add(kit.barrier_gate("LevelCrossing", cp, cy))
-    for d in (LOOP[0] - 60, CROSSING - 60):
-        stage2.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
+    stage2.add(kit.arrow_sign("ArrowsLoop", lane.at(LOOP[0] - 60, right=6.5)[0], lane.at(LOOP[0] - 60)[1]))
     stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice",
                         size=(8, 3, 3)))
     stage3 = lv.root.add(Node("L8_Stage3", active=False))
@@ -71,7 +70,7 @@ def build(lv):
 
     # Stage 3: the drop-off bay up the north road. Drop_L8 uses no marker: the bus stays where
     # the zone halts it.
-    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3, carrier="L8_DropCues",
+    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3, carrier="L8_DropCues", shelter=False,
                    cues=[cue(0.3, gm, "GameManager", "Drop_L8", sequence=True)])
     stage3.add(Node("DropMark", pos=drop.pos, rot=[0, drop.yaw, 0],
                     comps=[kit.shape("box", [4, 0.03, 10], "goal", [0, 0.05, 0])]))

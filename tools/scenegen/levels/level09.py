@@ -32,7 +32,7 @@ def build(lv):
     street.dress(lv, "Street", lane, 0, bend, roads, keep_clear=(STOP1, distance_to(ROAD, 0, 400)), step=45,
                  seed=9)
     # The river road: houses on the left, the promenade and the river on the right.
-    extra_b.dress_side(lv, "RiverStreet", lane, bend + 60, lane.length - 10, roads, -1, keep_clear=(STOP2, DROP),
+    extra_b.dress_side(lv, "RiverStreet", lane, bend + 60, lane.length - 10, roads, -1, keep_clear=(STOP2, DROP), step=55,
                        seed=3)
     (ax, az), (bx, bz) = [(lv.x0 + RIVER[0][0], RIVER[1][0]), (lv.x0 + RIVER[0][1], RIVER[1][1])]
     lv.world.add(extra_b.water("River", [(ax + bx) / 2, 0, (az + bz) / 2], 0, (bx - ax, bz - az)))
@@ -96,7 +96,7 @@ def build(lv):
     lv.passenger[25] = s2.boarding
 
     # Stage 3: the drop-off (no script of its own: the shared drop-off scene ends the level).
-    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3)
+    drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage3, shelter=False)
     stage3.add(Node("DropMark", pos=drop.pos, rot=[0, drop.yaw, 0],
                     comps=[kit.shape("box", [4, 0.03, 10], "goal", [0, 0.05, 0])]))
     lv.particles(drop.pos)

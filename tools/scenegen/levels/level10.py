@@ -27,7 +27,7 @@ def build(lv):
     side = lv.road("SideRoad", SIDE)
     roads = [lane.points, side.points]
     street.dress(lv, "Street", lane, 0, lane.length - 20, roads,
-                 keep_clear=(START, STOP1, BOARD, distance_to(ROAD, 0, 400), STOP2, GOAL), step=45, seed=10)
+                 keep_clear=(START, STOP1, BOARD, distance_to(ROAD, 0, 400), STOP2, GOAL), step=55, seed=10)
 
     p, yaw = lane.at(START)
     lv.start(p, yaw)
