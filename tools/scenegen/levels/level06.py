@@ -31,17 +31,16 @@ def build(lv):
     roads = extra_b.region5_roads(lv)
     z_at = lambda z: distance_to(DRIVE, 0, z)  # noqa: E731 (distance of a point of the x = 0 leg)
     # The container-yard leg and the north road are streets; the quay is dressed below.
-    street.dress(lv, "YardStreet", lane, 10, QUAY[0] - 60, roads, keep_clear=(STOP1,), step=55, seed=5)
+    street.dress(lv, "YardStreet", lane, 10, QUAY[0] - 60, roads, keep_clear=(STOP1,), step=65, seed=5)
     street.dress(lv, "NorthStreet", lane, z_at(45), z_at(780), roads,
-                 keep_clear=(z_at(160), STOP2, z_at(400), z_at(440), z_at(580), DROP), step=55, seed=6)
+                 keep_clear=(z_at(160), STOP2, z_at(400), z_at(440), z_at(580), DROP), step=65, seed=6)
     quay(lv, lane)
 
     p, yaw = lane.at(START)
     lv.start(p, yaw)
 
     # Approach: arrows and the stop voice before stop 1.
-    for d in (45, STOP1 - 70):
-        lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
+    lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))
     lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
 
     # Stop 1: Pick_L6 puts the bus on dummy_pos[8]; passenger[16] waits, passenger[17] boards,

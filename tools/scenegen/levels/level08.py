@@ -43,8 +43,7 @@ def build(lv):
     lv.start(p, yaw)
 
     # Approach: arrows and the stop voice before stop 1.
-    for d in (40, STOP1 - 80):
-        lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
+    lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 80, right=6.5)[0], lane.at(STOP1 - 80)[1]))
     lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
 
     # Stop 1 = the shared stop 9: Pick_L8 puts the bus on dummy_pos[9]; passenger[18] waits and

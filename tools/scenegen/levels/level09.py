@@ -32,7 +32,7 @@ def build(lv):
     street.dress(lv, "Street", lane, 0, bend, roads, keep_clear=(STOP1, distance_to(ROAD, 0, 400)), step=45,
                  seed=9)
     # The river road: houses on the left, the promenade and the river on the right.
-    extra_b.dress_side(lv, "RiverStreet", lane, bend + 60, lane.length - 10, roads, -1, keep_clear=(STOP2, DROP), step=55,
+    extra_b.dress_side(lv, "RiverStreet", lane, bend + 60, lane.length - 10, roads, -1, keep_clear=(STOP2, DROP), step=65,
                        seed=3)
     (ax, az), (bx, bz) = [(lv.x0 + RIVER[0][0], RIVER[1][0]), (lv.x0 + RIVER[0][1], RIVER[1][1])]
     lv.world.add(extra_b.water("River", [(ax + bx) / 2, 0, (az + bz) / 2], 0, (bx - ax, bz - az)))
@@ -66,8 +66,7 @@ def build(lv):
     story.add(Node("Voice").comp("AudioSource", clip="story_level9", play_on_enable=True))
 
     # Approach: arrows and the stop voice.
-    for d in (100, STOP1 - 70):
-        lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
+    lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))
     lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
 
     # Stop 1: no marker and no rider group of the script's own, so its carrier is the boarding:

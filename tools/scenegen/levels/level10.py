@@ -27,7 +27,7 @@ def build(lv):
     side = lv.road("SideRoad", SIDE)
     roads = [lane.points, side.points]
     street.dress(lv, "Street", lane, 0, lane.length - 20, roads,
-                 keep_clear=(START, STOP1, BOARD, distance_to(ROAD, 0, 400), STOP2, GOAL), step=55, seed=10)
+                 keep_clear=(START, STOP1, BOARD, distance_to(ROAD, 0, 400), STOP2, GOAL), step=65, seed=10)
 
     p, yaw = lane.at(START)
     lv.start(p, yaw)
@@ -46,8 +46,7 @@ def build(lv):
     bars.comp("Checkpoint", checkpoint=bars.child("Top"), str=opening)
 
     # Approach: arrows and the stop voice.
-    for d in (100, STOP1 - 70):
-        lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
+    lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))
     lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
 
     # The road works beyond stop 1 (obj[21]): across the road and both pavements, so the
