@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Plays levels of "scene_day" headless through `busgame drive`: starts the level, presses the
 engine-start button (after the opening story, or skipping it with --skip; again whenever an opening
-shows it again, and never while a full-screen cover hides it), lets the bus's Autopilot drive Levels[i]/Route and
-waits until "Level<i>" is saved. Prints a short log of what happened.
+shows it again, and never while a full-screen cover hides it), lets the bus's Autopilot drive
+Levels[i]/Route and waits until "Level<i>" is saved. Prints a short log of what happened.
 
     python3 tools/scenegen/playtest.py BUSGAME_EXE [LEVEL_NUMBER ...] [--timeout SECONDS] [-v]
 """

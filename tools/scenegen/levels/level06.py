@@ -32,8 +32,9 @@ def build(lv):
     z_at = lambda z: distance_to(DRIVE, 0, z)  # noqa: E731 (distance of a point of the x = 0 leg)
     # The container-yard leg and the north road are streets; the quay is dressed below.
     street.dress(lv, "YardStreet", lane, 10, QUAY[0] - 60, roads, keep_clear=(STOP1,), step=65, seed=5)
-    street.dress(lv, "NorthStreet", lane, z_at(45), z_at(780), roads,
-                 keep_clear=(z_at(160), STOP2, z_at(400), z_at(440), z_at(580), DROP), step=65, seed=6)
+    # Kept clear: the junctions (wide, for level 8's turns), the shared stop, the drop-offs.
+    clear = [z_at(z) for z in (160, 180, 400, 420, 440, 580)] + [STOP2, DROP]
+    street.dress(lv, "NorthStreet", lane, z_at(45), z_at(780), roads, keep_clear=clear, step=65, seed=6)
     quay(lv, lane)
 
     p, yaw = lane.at(START)

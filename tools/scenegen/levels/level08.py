@@ -32,7 +32,7 @@ def build(lv):
     for i, (x, z) in enumerate(((6, 434), (6, 166))):
         lv.world.add(extra_b.junction(f"Junction{i}", [x0 + x, 0, z]))
     roads = extra_b.region5_roads(lv)
-    street.dress(lv, "LoopStreet", lane, LOOP[0] + 10, LOOP[1] - 10, roads, keep_clear=(CROSSING,), step=45,
+    street.dress(lv, "LoopStreet", lane, LOOP[0] + 10, LOOP[1] - 10, roads, keep_clear=(CROSSING,), step=65,
                  seed=8)
     a, b = REGION5["rail"]
     lv.world.add(extra_b.railway("FreightLine", (x0 + a[0], a[1]), (x0 + b[0], b[1])))

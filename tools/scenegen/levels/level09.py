@@ -29,11 +29,11 @@ def build(lv):
     side = lv.road("SideRoad", SIDE)
     roads = [lane.points, side.points]
     bend = distance_to(ROAD, 0, 520)
-    street.dress(lv, "Street", lane, 0, bend, roads, keep_clear=(STOP1, distance_to(ROAD, 0, 400)), step=45,
+    street.dress(lv, "Street", lane, 0, bend, roads, keep_clear=(STOP1, distance_to(ROAD, 0, 400)), step=65,
                  seed=9)
     # The river road: houses on the left, the promenade and the river on the right.
-    extra_b.dress_side(lv, "RiverStreet", lane, bend + 60, lane.length - 10, roads, -1, keep_clear=(STOP2, DROP), step=65,
-                       seed=3)
+    extra_b.dress_side(lv, "RiverStreet", lane, bend + 60, lane.length - 10, roads, -1, keep_clear=(STOP2, DROP),
+                       step=65, seed=3)
     (ax, az), (bx, bz) = [(lv.x0 + RIVER[0][0], RIVER[1][0]), (lv.x0 + RIVER[0][1], RIVER[1][1])]
     lv.world.add(extra_b.water("River", [(ax + bx) / 2, 0, (az + bz) / 2], 0, (bx - ax, bz - az)))
     for i, d in enumerate((STOP2 - 90, STOP2 + 60, DROP - 60)):
@@ -50,8 +50,8 @@ def build(lv):
     story = lv.root.add(Node("StoryScene", active=False))
     lv.obj[19] = story
     lv.skip[4] = story.add(ui.skip_button("Skip", gm, ["Skip_Cutscene_L9"], active=False))
-    story.add(kit.camera("Camera", lane.at(STOP1 + 30, right=-5, y=3.5)[0], look_at=lane.at(STOP1 + 2, right=6, y=1.2)[0],
-                         priority=10, fov=45))
+    story.add(kit.camera("Camera", lane.at(STOP1 + 30, right=-5, y=3.5)[0],
+                         look_at=lane.at(STOP1 + 2, right=6, y=1.2)[0], priority=10, fov=45))
     # Three friends hurry down the pavement towards the stop; the bus waits down the road.
     runs = []
     for i in range(3):
