@@ -1,21 +1,90 @@
 #include <iostream>
+#include <regex>
 
 #include "app/commands.h"
+#if BUSGAME_WINDOW
+#include "platform/window/play.h"
+#endif
 
 namespace app {
 
+namespace {
+
+#if BUSGAME_WINDOW
+engine::PlayOptions play_options;
+std::string window_size = "1280x720";
+std::vector<std::string> screenshot_args;
+bool no_vsync = false;
+#endif
+
+} // namespace
+
 void add_play_command(CLI::App& app, GlobalOptions& options) {
     auto* play_cmd = app.add_subcommand("play", "Play the game in a window (the default)");
-    play_cmd->callback([&options, &app] { play(options, app); });
+#if BUSGAME_WINDOW
+    auto& o = play_options;
+    play_cmd->add_option("--window", window_size, "Window size in points, WxH")
+        ->check([](const std::string& s) {
+            return std::regex_match(s, std::regex("[1-9][0-9]{1,4}x[1-9][0-9]{1,4}"))
+                       ? ""
+                       : "expected WxH, e.g. 1280x720";
+        });
+    play_cmd->add_flag("--fullscreen", o.window.fullscreen, "Fill the screen");
+    play_cmd->add_flag("--no-vsync", no_vsync, "Do not wait for the display's refresh");
+    play_cmd
+        ->add_option("--screenshot-at", screenshot_args,
+                     "Save a PNG of the frame drawn at SECONDS of real time")
+        ->type_name("SECONDS FILE")
+        ->expected(2)
+        ->take_all();
+    play_cmd->add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+    play_cmd->add_flag("--frame-stats", o.frame_stats,
+                       "Print the median and 95th-percentile frame time and the frame rate at the end");
+    play_cmd->add_option("--script", o.script, "Timed input events from FILE (see platform/window/script.h)")
+        ->check(CLI::ExistingFile);
+    play_cmd->add_option("--scene", o.scene, "Start in this scene (a build-list name or a .json file)");
+    play_cmd->add_flag("!--no-pause-on-focus-loss", o.pause_on_focus_loss,
+                       "Keep playing when the window loses focus");
+#endif
+    play_cmd->callback([&options, &app] {
+        int code = play(options, app);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
 }
 
-int play(GlobalOptions&, CLI::App& cli) {
-    // The window and the game's scenes come with the next part of the game; until then say so
-    // and show what can be done already.
-    std::cout
-        << "busgame: the windowed game is not built yet; the engine, the game logic and these tools are.\n\n"
-        << cli.help();
-    return 0;
+int play(GlobalOptions& options, CLI::App& cli) {
+#if BUSGAME_WINDOW
+    auto& o = play_options;
+    auto x = window_size.find('x');
+    o.window.width = std::stoi(window_size.substr(0, x));
+    o.window.height = std::stoi(window_size.substr(x + 1));
+    o.window.vsync = !no_vsync;
+    if (screenshot_args.size() % 2 != 0) {
+        std::cerr << "busgame: --screenshot-at takes SECONDS FILE\n";
+        return 2;
+    }
+    o.screenshots.clear();
+    for (std::size_t i = 0; i < screenshot_args.size(); i += 2) {
+        try {
+            o.screenshots.emplace_back(std::stod(screenshot_args[i]), screenshot_args[i + 1]);
+        } catch (const std::exception&) {
+            std::cerr << "busgame: --screenshot-at: \"" << screenshot_args[i]
+                      << "\" is not a number of seconds\n";
+            return 2;
+        }
+    }
+    engine::WorldOptions wo = options.world_options();
+    wo.headless = false;
+    engine::World world(wo);
+    world.trace().set_listening(false); // nobody reads the journal in play; it would only grow
+    (void)cli;
+    return engine::play_in_window(world, o);
+#else
+    std::cout << "busgame: this build has no window (configured with -DBUSGAME_WINDOW=OFF).\n\n"
+              << cli.help();
+    (void)options;
+    return 1;
+#endif
 }
 
 } // namespace app
