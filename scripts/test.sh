@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. With --sanitize, in an AddressSanitizer + UBSan build.
+# Also builds the game once in Release (the build type users pick), so that a warning only
+# the optimiser raises cannot slip in.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--sanitize" ]; then
@@ -8,5 +10,8 @@ if [ "${1:-}" = "--sanitize" ]; then
 else
     build=$here/build
     "$here/scripts/setup.sh" "$build"
+    echo "test: Release build without tests and benchmarks"
+    "$here/scripts/setup.sh" "$here/build-release" -DCMAKE_BUILD_TYPE=Release -DBUSGAME_TESTS=OFF \
+        -DBUSGAME_BENCH=OFF >/dev/null
 fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -171,8 +171,10 @@ void World::load_scene(std::string_view name) {
 
 void World::load_scene(int build_index) {
     if (build_index < 0 || build_index >= static_cast<int>(build_list_.scenes.size())) {
-        fail_load("#" + std::to_string(build_index),
-                  {"no scene with build index " + std::to_string(build_index)});
+        // Appended rather than "#" + to_string(...): GCC 12 at -O3 warns falsely (-Wrestrict) on
+        // prepending a literal to a temporary string.
+        std::string number = std::to_string(build_index);
+        fail_load(std::string("#").append(number), {"no scene with build index " + number});
         return;
     }
     pending_ = build_index;

@@ -1,0 +1,97 @@
+"""Build index 1: "mainmenu", the level selection hub (LevelSelection)."""
+from sg.core import Comp, Node, Scene
+from sg import ui
+from sg.kit import bind
+
+LEVEL_NAMES = ["First run", "Students crossing", "Story, two stops", "Morning boarding",
+               "The child and the other driver", "Harbour road", "Flagged down", "Ducks",
+               "Story and the late riders", "Last round"]
+
+
+def build():
+    s = Scene("mainmenu", ambient=1.0, sky="sky_day")
+    hub = s.add(Node("Hub"))
+    music = s.add(Node("Music").comp("AudioSource", clip="menu_music", volume=1.0, loop=True, play_on_enable=True))
+    canvas = s.add(Node("Canvas"))
+    canvas.add(ui.panel("Background", 0, color=(0.18, 0.42, 0.7), alpha=1.0))
+
+    def H(op, arg=None):
+        return [bind(hub, "LevelSelection", op, arg)]
+
+    main = canvas.add(Node("MainPanel"))
+    main.add(ui.text("Title", "City Bus Driver", anchor=(0.5, 0.15), size=(800, 90), font=60, layer=1))
+    main.add(ui.button("Play", "Play", H("play"), anchor=(0.5, 0.45), size=(300, 90), font=40, layer=1,
+                       color=(0.2, 0.7, 0.3)))
+    main.add(ui.button("Settings", "Settings", H("setting"), anchor=(0.5, 0.62), layer=1))
+    main.add(ui.button("Exit", "Exit", H("exit"), anchor=(0.5, 0.75), layer=1, color=(0.7, 0.2, 0.2)))
+    main.add(ui.button("More", "More games", H("More"), anchor=(0, 1), offset=(140, -60), layer=1))
+    main.add(ui.button("RateUs", "Rate us", H("Rate_Us"), anchor=(0, 1), offset=(380, -60), layer=1))
+    main.add(ui.button("Privacy", "Privacy", H("Privacy"), anchor=(1, 1), offset=(-140, -60), layer=1))
+    main.add(ui.button("Promo", "Try our truck game", H("Ad", "https://store.example.com/details?id=com.studio.trucks"),
+                       anchor=(1, 0.4), offset=(-150, 0), size=(240, 160), color=(0.95, 0.6, 0.1), icon="truck",
+                       font=22, layer=1))
+
+    mode = canvas.add(ui.panel("ModePanel", 2, active=False))
+    mode.add(ui.text("Title", "Choose a mode", anchor=(0.5, 0.2), size=(600, 80), font=48, layer=2))
+    mode.add(ui.button("Career", "Career", H("career_mode"), anchor=(0.5, 0.5), size=(300, 90), font=36, layer=2))
+    mode.add(ui.button("Back", "Back", H("back_mood"), anchor=(0, 0), offset=(100, 50), size=(140, 56), layer=2))
+
+    levels = canvas.add(ui.panel("LevelPanel", 2, active=False))
+    levels.add(ui.text("Title", "Select a level", anchor=(0.5, 0.1), size=(600, 70), font=44, layer=2))
+    level_buttons, play_icons = [], []
+    for i in range(10):
+        col, row = i % 5, i // 5
+        b = levels.add(ui.button(f"Level{i + 1}", None, H("SelectLevel", i), anchor=(0.5, 0.38 + 0.3 * row),
+                                 offset=(-440 + 220 * col, 0), size=(180, 150), color=(0.95, 0.75, 0.15), layer=2,
+                                 interactable=(i == 0)))
+        b.add(ui.text("Label", f"{i + 1}\n{LEVEL_NAMES[i]}", anchor=(0.5, 0.38 + 0.3 * row),
+                      offset=(-440 + 220 * col, 30), size=(170, 80), font=20, color=(0.1, 0.1, 0.1), layer=3))
+        if i > 0:
+            lock = b.add(Node("Lock"))
+            lock.comps.append(ui.rect((0.5, 0.38 + 0.3 * row), (-440 + 220 * col, -10), (60, 60), (0.1, 0.1, 0.1),
+                                      0.8, icon="lock", layer=4))
+            level_buttons.append(b)
+        play = b.add(Node("Play"))
+        play.comps.append(ui.rect((0.5, 0.38 + 0.3 * row), (-440 + 220 * col + 65, -55), (40, 40), (0.2, 0.7, 0.3),
+                                  1.0, icon="play", layer=4))
+        play_icons.append(play)
+    levels.add(ui.button("Back", "Back", H("back_Level"), anchor=(0, 0), offset=(100, 50), size=(140, 56), layer=2))
+
+    exitp = canvas.add(ui.panel("ExitPanel", 5, active=False))
+    exitp.add(ui.text("Question", "Leave the game?", anchor=(0.5, 0.35), size=(600, 80), font=44, layer=5))
+    exitp.add(ui.button("Yes", "Yes", H("quit"), anchor=(0.5, 0.6), offset=(-130, 0), layer=5, color=(0.7, 0.2, 0.2)))
+    exitp.add(ui.button("No", "No", H("exitclose"), anchor=(0.5, 0.6), offset=(130, 0), layer=5))
+
+    st = canvas.add(ui.panel("Settings", 5, active=False))
+    st.add(ui.text("Title", "Settings", anchor=(0.5, 0.1), size=(400, 70), font=44, layer=5))
+    sound_row = 0.3
+    st.add(ui.text("SoundLabel", "Sound", anchor=(0.5, sound_row), offset=(-380, 0), size=(200, 50), layer=5))
+    snd = st.add(Node("Sound"))
+    snd.comps.append(ui.rect((0.5, sound_row), (-60, 0), (360, 30), (0.9, 0.9, 0.9), 1.0, layer=5))
+    snd.comps.append({"type": "Slider", "min": 0, "max": 1, "value": 1})
+    st.add(ui.button("MusicOff", "Sound off", H("musicOfff"), anchor=(0.5, sound_row), offset=(280, 0),
+                     size=(180, 56), icon="speaker", layer=5))
+    st.add(ui.button("MusicOn", "Sound on", H("musicOnn"), anchor=(0.5, sound_row), offset=(280, 0),
+                     size=(180, 56), icon="speaker_off", layer=5, active=False))
+    st.add(ui.text("MusicLabel", "Music", anchor=(0.5, 0.42), offset=(-380, 0), size=(200, 50), layer=5))
+    mus = st.add(Node("Music"))
+    mus.comps.append(ui.rect((0.5, 0.42), (-60, 0), (360, 30), (0.9, 0.9, 0.9), 1.0, layer=5))
+    mus.comps.append({"type": "Slider", "min": 0, "max": 1, "value": 1})
+    st.add(ui.text("ControlsLabel", "Controls", anchor=(0.5, 0.58), size=(300, 50), layer=5))
+    for k, (nm, lb, icon) in enumerate((("Buttons", "Buttons", "arrows"), ("Tilt", "Tilt", "tilt"),
+                                         ("Wheel", "Wheel", "wheel"), ("Joystick", "Joystick", "joystick"))):
+        st.add(ui.button(nm, lb, H("SetMobileController", k), anchor=(0.5, 0.7), offset=(-360 + 240 * k, 0),
+                         size=(200, 64), icon=icon, layer=5))
+    st.add(ui.button("Close", "Close", H("settingclose"), anchor=(0.5, 0.88), layer=5, color=(0.7, 0.2, 0.2)))
+
+    loading = canvas.add(ui.panel("Loading", 40, alpha=0.95, active=False))
+    loading.add(ui.text("Text", "Loading…", anchor=(0.5, 0.5), font=40, layer=40))
+
+    hub.comp("LevelSelection", LevelButton=level_buttons, Playicon=play_icons, mainmenu=main, modePanel=mode,
+             levelPanel=levels, exitpanel=exitp, settings=st, musicoff=st.child("MusicOff"),
+             musicon=st.child("MusicOn"), Loading=loading, soundSlider=Comp(snd, "Slider"),
+             musicSlider=Comp(mus, "Slider"), bgMusic=Comp(music, "AudioSource"),
+             moreUrl="https://store.example.com/developer?id=Studio+Games",
+             rateUsUrl="https://store.example.com/details?id=com.studio.busgame",
+             privacyUrl="https://studio.example.com/privacy")
+    return s

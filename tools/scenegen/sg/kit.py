@@ -1,0 +1,507 @@
+"""Prefabs: the repeated things of a street, written once.
+
+Every function builds and returns Nodes in metres (x right, y up, z forward; yaw in degrees,
+positive turning +z toward +x). Nothing here knows about a particular level.
+"""
+import math
+
+from .core import Comp, Node, offset, yaw_of
+
+# ---------------------------------------------------------------------------------------------
+# Components
+
+
+def shape(kind, size, material, center=None):
+    d = {"type": "Shape", "kind": kind, "size": list(size), "material": material}
+    if center is not None:
+        d["center"] = list(center)
+    return d
+
+
+def collider(size, center=None, trigger=False):
+    d = {"type": "BoxCollider", "size": list(size)}
+    if center is not None:
+        d["center"] = list(center)
+    if trigger:
+        d["is_trigger"] = True
+    return d
+
+
+def bind(target, type_, op, arg=None):
+    d = {"target": target, "type": type_, "op": op}
+    if arg is not None:
+        d["arg"] = arg
+    return d
+
+
+def cue(time, target, type_, op, arg=None, sequence=False):
+    d = {"time": time, "target": target, "type": type_}
+    d["sequence" if sequence else "op"] = op
+    if arg is not None:
+        d["arg"] = arg
+    return d
+
+
+def staged(node, duration, cues):
+    return node.comp("StagedScene", duration=duration, cues=sorted(cues, key=lambda c: c["time"]))
+
+
+# ---------------------------------------------------------------------------------------------
+# Simple solids
+
+
+def box(name, pos, size, material, rot=None, solid=False, tag=None, active=True):
+    """A box standing on `pos` (its base at pos.y); with `solid`, a collider of the same size."""
+    n = Node(name, pos=pos, rot=rot, tag=tag, active=active)
+    c = [0, size[1] / 2, 0]
+    n.comps.append(shape("box", size, material, c))
+    if solid:
+        n.comps.append(collider(size, c))
+    return n
+
+
+def solid_shape(name, kind, pos, size, material, rot=None, center=None):
+    return Node(name, pos=pos, rot=rot, comps=[shape(kind, size, material, center)])
+
+
+def marker(name, pos, yaw=0.0):
+    """An empty object: a place and a facing the scripts put the bus (or anything) on."""
+    return Node(name, pos=pos, rot=[0, yaw, 0])
+
+
+def path(name, points):
+    """An object whose children are waypoints, in order."""
+    p = Node(name)
+    for i, q in enumerate(points):
+        p.add(Node(f"P{i:02d}", pos=q))
+    return p
+
+
+# ---------------------------------------------------------------------------------------------
+# Ground and roads
+
+
+def ground(name, center, size, material="grass"):
+    """A flat ground with its collider; its top is y = 0."""
+    n = Node(name, pos=[center[0], -0.5, center[1]])
+    n.comps.append(shape("box", [size[0], 1, size[1]], material, [0, 0, 0]))
+    n.comps.append(collider([size[0], 1, size[1]]))
+    return n
+
+
+def road(name, points, width=8.0, sidewalk=3.0, markings=True, kerbs=True):
+    """A road along a list of ground points (x, z): surface with its collider, centre line,
+    kerbs with sidewalks, and a round joint at each bend."""
+    g = Node(name)
+    for i in range(len(points) - 1):
+        (x0, z0), (x1, z1) = points[i], points[i + 1]
+        dx, dz = x1 - x0, z1 - z0
+        length = math.hypot(dx, dz)
+        yaw = yaw_of(dx, dz)
+        mid = [(x0 + x1) / 2, 0, (z0 + z1) / 2]
+        seg = g.add(Node(f"S{i:02d}", pos=mid, rot=[0, yaw, 0]))
+        seg.comps.append(shape("box", [width, 0.2, length], "road", [0, -0.08, 0]))
+        seg.comps.append(collider([width, 1, length], [0, -0.5, 0]))
+        if markings:
+            seg.add(Node("Line", comps=[shape("box", [0.15, 0.02, length], "road_line", [0, 0.03, 0])]))
+        if kerbs:
+            for side, sx in (("KerbL", -1), ("KerbR", 1)):
+                k = seg.add(Node(side, pos=[sx * (width / 2 + sidewalk / 2), 0, 0]))
+                k.comps.append(shape("box", [sidewalk, 0.15, length], "pavement", [0, 0.075, 0]))
+    for i in range(1, len(points) - 1):
+        x, z = points[i]
+        j = g.add(Node(f"J{i:02d}", pos=[x, 0, z]))
+        j.comps.append(shape("cylinder", [width * 1.02, 0.2, width * 1.02], "road", [0, -0.07, 0]))
+        j.comps.append(collider([width, 1, width], [0, -0.5, 0]))
+    return g
+
+
+def along(points, distance):
+    """The point `distance` metres along a polyline of (x, z), and the yaw there."""
+    left = distance
+    for i in range(len(points) - 1):
+        (x0, z0), (x1, z1) = points[i], points[i + 1]
+        seg = math.hypot(x1 - x0, z1 - z0)
+        if left <= seg or i == len(points) - 2:
+            t = left / seg if seg else 0
+            return (x0 + (x1 - x0) * t, z0 + (z1 - z0) * t), yaw_of(x1 - x0, z1 - z0)
+        left -= seg
+    raise ValueError("empty polyline")
+
+
+def polyline_length(points):
+    return sum(math.hypot(points[i + 1][0] - points[i][0], points[i + 1][1] - points[i][1])
+               for i in range(len(points) - 1))
+
+
+class Lane:
+    """The driving lane of a road: `right` metres to the right of its centre line.
+
+    `at(d)` gives the point d metres along the road on that lane and the yaw there, so level
+    files place stops, zones and waypoints by distance rather than by coordinates."""
+
+    def __init__(self, points, right=2.0):
+        self.points = points
+        self.right = right
+        self.length = polyline_length(points)
+
+    def at(self, d, right=None, y=0.0):
+        (x, z), yaw = along(self.points, d)
+        p = offset((x, y, z), yaw, right=self.right if right is None else right)
+        return [p[0], y, p[2]], yaw
+
+
+# ---------------------------------------------------------------------------------------------
+# Zones
+
+
+def zone(name, pos, yaw, tag=None, size=(4.5, 3.0, 6.0), active=True):
+    """A trigger box standing on the road (tag: the text the bus compares)."""
+    n = Node(name, pos=pos, rot=[0, yaw, 0], tag=tag, active=active)
+    n.comps.append(collider(size, [0, size[1] / 2, 0], trigger=True))
+    return n
+
+
+def stop_zone(name, pos, yaw, tag, size=(4.5, 3.0, 6.0)):
+    """A stop's tagged zone; its first child is the ground marker the "Pick" step hides."""
+    n = zone(name, pos, yaw, tag, size)
+    n.add(Node("GroundMark", comps=[shape("box", [3.0, 0.02, 12.0], "stop_mark", [0, 0.04, -3.0])]))
+    return n
+
+
+def reveal(name, like, reveals):
+    """A reveal zone: same place and size as `like`; shows `reveals` when the bus enters."""
+    size = next(c for c in like.comps if c["type"] == "BoxCollider")["size"]
+    n = Node(name, pos=like.pos, rot=like.rot)
+    n.comps.append(collider(size, [0, size[1] / 2, 0], trigger=True))
+    m = n.add(Node("Marker", comps=[shape("box", [0.4, 0.02, 0.4], "stop_mark", [0, 0.05, 0])]))
+    n.comp("Checkpoint", checkpoint=m, str=reveals)
+    return n
+
+
+def carrier(name, cues, duration=None, active=False, pos=None):
+    """A cue carrier: an object with a staged scene that plays each time it is shown."""
+    n = Node(name, pos=pos, active=active)
+    staged(n, duration if duration is not None else max([c["time"] for c in cues] + [0]) + 1, cues)
+    return n
+
+
+def checkpoint_chain(name, lane, start, end, step=60.0, active=False):
+    """A chain of glowing rings along the lane: each ring shows the next one when passed."""
+    g = Node(name, active=active)
+    ds = []
+    d = start
+    while d <= end:
+        ds.append(d)
+        d += step
+    rings = []
+    for i, d in enumerate(ds):
+        p, yaw = lane.at(d)
+        r = Node(f"Ring{i:02d}", pos=p, rot=[0, yaw, 0], active=(i == 0))
+        r.comps.append(collider([5, 3, 2], [0, 1.5, 0], trigger=True))
+        r.add(Node("Glow", comps=[shape("cylinder", [4.5, 0.05, 4.5], "ring", [0, 0.06, 0])]))
+        rings.append(r)
+    for i, r in enumerate(rings):
+        nxt = rings[i + 1] if i + 1 < len(rings) else None
+        if nxt is None:
+            # The last ring shows a small flag that stays.
+            nxt = r.add(Node("Done", active=False, comps=[shape("cone", [0.6, 1.2, 0.6], "ring", [0, 0.6, 0])]))
+        r.comp("Checkpoint", checkpoint=r.child("Glow"), str=nxt)
+        g.add(r)
+    return g
+
+
+def arrow_sign(name, pos, yaw, speed=0.15):
+    """A roadside sign of four chevrons lighting one after another (MovingArrows)."""
+    s = Node(name, pos=pos, rot=[0, yaw, 0])
+    s.add(box("Post", [0, 0, 0], [0.15, 1.2, 0.15], "pole"))
+    s.add(box("Board", [0, 1.2, 0], [2.6, 0.8, 0.1], "arrow_board"))
+    fields = {}
+    names = ["one", "two", "three", "Four"]
+    for i, n in enumerate(names):
+        x = -0.9 + 0.6 * i
+        fields[n] = s.add(Node(n, pos=[x, 1.6, -0.08], comps=[shape("cone", [0.35, 0.4, 0.1], "arrow_off")], rot=[0, 0, -90]))
+        fields[n + "_a"] = s.add(Node(n + "_a", pos=[x, 1.6, -0.09], active=False,
+                                      comps=[shape("cone", [0.35, 0.4, 0.1], "arrow_on")], rot=[0, 0, -90]))
+    s.comp("MovingArrows", speed=speed, **fields)
+    return s
+
+
+# ---------------------------------------------------------------------------------------------
+# Street furniture
+
+
+def building(name, pos, yaw, size, material, roof="roof_flat", solid=True):
+    b = box(name, pos, size, material, rot=[0, yaw, 0], solid=solid)
+    b.add(box("Roof", [0, size[1], 0], [size[0] + 0.4, 0.4, size[2] + 0.4], roof))
+    return b
+
+
+def tree(name, pos, height=6.0, crown="leaves"):
+    t = Node(name, pos=pos)
+    t.comps.append(shape("cylinder", [0.35, height * 0.45, 0.35], "trunk", [0, height * 0.225, 0]))
+    t.add(Node("Crown", pos=[0, height * 0.62, 0], comps=[shape("sphere", [height * 0.5] * 3, crown)]))
+    return t
+
+
+def lamp_post(name, pos, yaw, height=6.0):
+    """A street lamp's pole and arm (day look). Its light goes in the night-lights group:
+    see lamp_light."""
+    p = Node(name, pos=pos, rot=[0, yaw, 0])
+    p.comps.append(shape("cylinder", [0.18, height, 0.18], "pole", [0, height / 2, 0]))
+    p.add(Node("Arm", pos=[-0.8, height, 0], comps=[shape("box", [1.6, 0.12, 0.2], "pole")]))
+    return p
+
+
+def lamp_light(name, pos, yaw, height=6.0):
+    """The lit head of a street lamp, for the DayNight night-lights group."""
+    at = offset((pos[0], 0, pos[2]), yaw, right=-1.5)
+    n = Node(name, pos=[at[0], height - 0.1, at[2]], rot=[90, yaw, 0])
+    n.comps.append(shape("sphere", [0.5, 0.3, 0.5], "lamp"))
+    n.comps.append({"type": "Light", "intensity": 1.5, "range": 18, "color": [1, 0.9, 0.7], "spot_angle": 70})
+    return n
+
+
+def shelter(name, pos, yaw):
+    """A bus shelter: roof, back glass, bench and the stop sign."""
+    s = Node(name, pos=pos, rot=[0, yaw, 0])
+    s.add(box("Back", [1.0, 0, 0], [0.1, 2.4, 4.0], "shelter_glass"))
+    s.add(box("Roof", [0.3, 2.4, 0], [1.8, 0.12, 4.2], "shelter"))
+    s.add(box("Bench", [0.6, 0, 0], [0.5, 0.45, 3.0], "bench"))
+    s.add(box("SignPole", [-0.6, 0, 2.6], [0.1, 2.6, 0.1], "pole"))
+    s.add(Node("Sign", pos=[-0.6, 2.6, 2.6], comps=[shape("cylinder", [0.6, 0.05, 0.6], "sign_blue")], rot=[90, 0, 0]))
+    return s
+
+
+def bollards(name, pos, yaw, count=4, gap=1.6, tag="Fail"):
+    """A row of striped bollards (solid, "Fail" by default) across `yaw`'s right."""
+    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    for i in range(count):
+        x = (i - (count - 1) / 2) * gap
+        b = g.add(Node(f"B{i}", pos=[x, 0, 0], tag=tag))
+        b.comps.append(shape("cylinder", [0.3, 1.0, 0.3], "bollard", [0, 0.5, 0]))
+        b.comps.append(collider([0.3, 1.0, 0.3], [0, 0.5, 0]))
+    return g
+
+
+def wall(name, pos, yaw, length, height=1.2, tag="Fail"):
+    return box(name, pos, [length, height, 0.4], "wall", rot=[0, yaw, 0], solid=True, tag=tag)
+
+
+# ---------------------------------------------------------------------------------------------
+# People
+
+
+SHIRTS = ["shirt_red", "shirt_blue", "shirt_green", "shirt_purple", "shirt_orange", "shirt_grey"]
+
+
+def person(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin", height=1.75, active=True, bag=False):
+    """A rider figure: capsule body and sphere head, people-sized, no collider."""
+    body_h = height * 0.82
+    p = Node(name, pos=pos, rot=[0, yaw, 0], active=active)
+    p.comps.append(shape("capsule", [0.45, body_h, 0.35], shirt, [0, body_h / 2, 0]))
+    p.add(Node("Head", pos=[0, body_h + 0.13, 0], comps=[shape("sphere", [0.26, 0.26, 0.26], skin)]))
+    if bag:
+        p.add(Node("Bag", pos=[0, body_h * 0.62, -0.25], comps=[shape("box", [0.32, 0.4, 0.16], "school_bag")]))
+    return p
+
+
+def seated(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin"):
+    """A figure sitting in a bus seat: only the torso and head show above the window line."""
+    p = Node(name, pos=pos, rot=[0, yaw, 0])
+    p.comps.append(shape("capsule", [0.45, 0.8, 0.35], shirt, [0, 0.4, 0]))
+    p.add(Node("Head", pos=[0, 0.92, 0], comps=[shape("sphere", [0.26, 0.26, 0.26], skin)]))
+    return p
+
+
+def crowd(name, spots, active=True, seed=0, kids=False):
+    """Riders standing at given points (x, y, z, yaw)."""
+    g = Node(name, active=active)
+    for i, s in enumerate(spots):
+        g.add(person(f"R{i}", [s[0], s[1], s[2]], s[3], SHIRTS[(i + seed) % len(SHIRTS)],
+                     "skin_dark" if (i + seed) % 3 == 2 else "skin",
+                     height=1.3 if kids else 1.6 + 0.05 * ((i * 7 + seed) % 5), bag=kids))
+    return g
+
+
+def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
+    """Riders each walking its own prepared path (lists of (x, y, z)), starting on its first
+    point; the paths are siblings of the figures, so they stay put while the figures move."""
+    g = Node(name, active=active)
+    paths = g.add(Node("Paths"))
+    for i, pts in enumerate(routes):
+        pth = paths.add(path(f"Path{i}", pts[1:]))
+        f = g.add(person(f"R{i}", pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]),
+                         SHIRTS[(i + seed) % len(SHIRTS)], "skin_dark" if (i + seed) % 3 == 1 else "skin",
+                         height=1.3 if kids else 1.62 + 0.04 * ((i * 5 + seed) % 4), bag=kids))
+        fol = {"type": "WaypointFollower", "path": pth, "speed": speed + 0.1 * (i % 3)}
+        if not enabled:
+            fol["enabled"] = False
+        f.comps.append(fol)
+        if animate:
+            an = {"type": "Animator", "parameters": {"walk": "bool"}}
+            if not enabled:
+                an["enabled"] = False
+            f.comps.append(an)
+    return g
+
+
+def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=0, fov=50, active=True):
+    """A staged camera; with look_at (x, y, z) it faces that point."""
+    if look_at is not None:
+        dx, dy, dz = look_at[0] - pos[0], look_at[1] - pos[1], look_at[2] - pos[2]
+        yaw = yaw_of(dx, dz)
+        pitch = -math.degrees(math.atan2(dy, math.hypot(dx, dz)))
+    c = Node(name, pos=pos, rot=[pitch, yaw, 0], active=active)
+    comp = {"type": "Camera", "field_of_view": fov}
+    if priority:
+        comp["priority"] = priority
+    c.comps.append(comp)
+    return c
+
+
+# ---------------------------------------------------------------------------------------------
+# Vehicles
+
+# Where a bus's door is, in the bus's own frame (the kerb side is +x).
+BUS_DOOR = (1.45, 0.0, 4.4)
+BUS_LENGTH = 11.0
+
+
+def door_point(marker_pos, yaw, out=0.0, along=0.0):
+    """The kerb-side door of a bus whose origin stands on marker_pos facing yaw; `out` metres
+    further out to the kerb, `along` metres forward."""
+    return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=0.0))
+
+
+def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
+    """Paths for riders walking from the kerb to the door of a bus on the marker (and in)."""
+    routes = []
+    for i in range(count):
+        start = door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)
+        kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
+        door = door_point(marker_pos, yaw, out=0.0)
+        pts = [start, kerb, door]
+        if inside:
+            pts.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
+        routes.append(pts)
+    return routes
+
+
+def leaving_routes(marker_pos, yaw, count, to_side=4.5):
+    """Paths for riders stepping off the bus on the marker and walking away along the kerb."""
+    routes = []
+    for i in range(count):
+        inside = list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5 - 0.8 * i, right=0.3, up=0.4))
+        door = door_point(marker_pos, yaw, out=0.0)
+        kerb = door_point(marker_pos, yaw, out=1.5)
+        away = door_point(marker_pos, yaw, out=to_side, along=4.0 + 2.0 * i)
+        routes.append([inside, door, kerb, away])
+    return routes
+
+
+def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid=True, active=True):
+    """A car: body, cabin and four wheels; solid and "Fail" unless told otherwise."""
+    c = Node(name, pos=pos, rot=[0, yaw, 0], tag=tag, active=active)
+    c.comps.append(shape("box", [width, 0.8, length], body, [0, 0.7, 0]))
+    if solid:
+        c.comps.append(collider([width, 1.4, length], [0, 0.8, 0]))
+    c.add(Node("Cabin", comps=[shape("box", [width - 0.2, 0.6, length * 0.5], "glass", [0, 1.4, -0.2])]))
+    for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
+        c.add(Node(f"Wheel{i}", pos=[x * width / 2, 0.35, z * length * 0.32], rot=[0, 0, 90],
+                   comps=[shape("cylinder", [0.7, 0.25, 0.7], "tyre")]))
+    return c
+
+
+def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bus=False):
+    """A scripted vehicle held by a "StopAI" marker: follower (driving from the start, so it
+    rolls to its hold marker and waits), a StopAI behaviour listing its own tyres, a sensor
+    ahead of it, and a solid "Fail" body on a child. Returns (vehicle, hold marker, path).
+
+    `route` is the list of (x, y, z) points it drives after `pos`; `hold_at` is the point where
+    it waits for the release."""
+    v = Node(name, pos=pos, rot=[0, yaw, 0])
+    length = 11.0 if bus else 5.0
+    width = 2.5 if bus else 2.0
+    height = 3.0 if bus else 2.2
+    shell = v.add(Node("Shell", tag="Fail"))
+    shell.comps.append(shape("box", [width, height - 0.5, length], body, [0, 0.5 + (height - 0.5) / 2, 0]))
+    shell.comps.append(collider([width, height - 0.5, length], [0, 0.5 + (height - 0.5) / 2, 0]))
+    shell.add(Node("Windows", comps=[shape("box", [width + 0.02, 0.7, length * (0.9 if bus else 0.35)],
+                                           "bus_windows", [0, height - 0.6, length * (0 if bus else 0.25)])]))
+    tyres = []
+    for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
+        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33]))
+        t.comps.append({"type": "TyreSpinner", "speed": [360, 0, 0], "enabled": False})
+        t.add(Node("Rim", rot=[0, 0, 90], comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
+        tyres.append(t)
+    pth = path(name + "Path", route)
+    v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
+    # The sensor: the vehicle stands while the bus is in front of it.
+    v.comps.append(collider([width, 2.0, 8.0], [0, 1.0, length / 2 + 4.0], trigger=True))
+    v.comps.append({"type": "StopAI", "bus_go3_1_tyre": tyres})
+    hold = zone(name + "Hold", hold_at, yaw, tag="StopAI", size=(2.0, 2.0, 1.0))
+    return v, hold, pth, tyres
+
+
+def coach(name, pos, yaw, body="coach_body", active=True):
+    """A plain bus look (no physics): body, window band, roof, four wheels, door leaf."""
+    b = Node(name, pos=pos, rot=[0, yaw, 0], active=active)
+    _bus_shell(b, body)
+    for i, (x, z) in enumerate(((-1.1, 3.4), (1.1, 3.4), (-1.1, -3.6), (1.1, -3.6))):
+        b.add(Node(f"Wheel{i}", pos=[x, 0.5, z], rot=[0, 0, 90], comps=[shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
+    return b
+
+
+def _bus_shell(b, body="bus_body"):
+    """The look of a bus: lower body, window band, roof, windscreen, lamps and sign."""
+    b.add(Node("Body", comps=[shape("box", [2.5, 1.45, 11.0], body, [0, 1.2, 0])]))
+    b.add(Node("Stripe", comps=[shape("box", [2.52, 0.15, 10.9], "bus_stripe", [0, 1.85, 0])]))
+    b.add(Node("Windows", comps=[shape("box", [2.46, 1.0, 10.6], "bus_windows", [0, 2.45, -0.1])]))
+    b.add(Node("Roof", comps=[shape("box", [2.5, 0.3, 11.0], "bus_roof", [0, 3.1, 0])]))
+    b.add(Node("Windscreen", comps=[shape("box", [2.3, 1.3, 0.05], "glass", [0, 2.3, 5.5])]))
+    b.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, 3.05, 5.52])]))
+    b.add(Node("TailL", comps=[shape("box", [0.3, 0.3, 0.05], "taillamp", [-1.0, 1.0, -5.52])]))
+    b.add(Node("TailR", comps=[shape("box", [0.3, 0.3, 0.05], "taillamp", [1.0, 1.0, -5.52])]))
+
+
+def door_leaf(name="Door", pos=BUS_DOOR, kind="int"):
+    """The bus door: an animator whose "door" parameter slides the leaf open (1) and shut (2)."""
+    d = Node(name, pos=list(pos))
+    d.add(Node("Leaf", pos=[0, 0.5, 0], comps=[shape("box", [0.06, 2.2, 1.1], "door", [0, 1.1, 0])]))
+    d.comps.append({"type": "Animator", "parameters": {"door": kind}, "poses": [
+        {"parameter": "door", "value": 1, "target": "Leaf", "position": [0.2, 0.5, -1.05], "duration": 0.8},
+        {"parameter": "door", "value": 2, "target": "Leaf", "position": [0, 0.5, 0], "duration": 0.8},
+    ]})
+    return d
+
+
+def barrier_gate(name, pos, yaw, road_width=8.0, zone_length=24.0):
+    """A striped boom across the road and its long "barier" zone. The boom has no collider;
+    the gate's animator (on the zone's child) lifts it on "move" = 1 and lowers it on 2."""
+    z = zone(name, pos, yaw, tag="barier", size=(road_width, 3.0, zone_length))
+    gate = z.add(Node("Gate", pos=[road_width / 2 + 0.5, 0, 0]))
+    gate.add(box("Post", [0, 0, 0], [0.4, 1.1, 0.4], "pole"))
+    pivot = gate.add(Node("Pivot", pos=[0, 1.0, 0]))
+    pivot.add(Node("Boom", pos=[-road_width / 2, 0, 0], comps=[shape("box", [road_width, 0.15, 0.15], "barrier_arm")]))
+    gate.comps.append({"type": "Animator", "parameters": {"move": "int"}, "enabled": False, "poses": [
+        {"parameter": "move", "value": 1, "target": "Pivot", "rotation": [0, 0, -80], "duration": 1.2},
+        {"parameter": "move", "value": 2, "target": "Pivot", "rotation": [0, 0, 0], "duration": 1.2},
+    ]})
+    return z
+
+
+def confetti(name, pos, active=False):
+    """A goal's celebration: a burst of coloured pieces and a sound."""
+    g = Node(name, pos=pos, active=active)
+    mats = ["confetti_a", "confetti_b", "confetti_c"]
+    for i in range(12):
+        a = i * 30.0
+        r = 2.0 + (i % 3)
+        x, zz = r * math.sin(math.radians(a)), r * math.cos(math.radians(a))
+        g.add(Node(f"C{i:02d}", pos=[x, 4.0 + (i % 4), zz], rot=[i * 17, i * 29, 0],
+                   comps=[shape("box", [0.3, 0.05, 0.2], mats[i % 3])]))
+    g.add(Node("Burst", pos=[0, 6, 0], comps=[shape("sphere", [1.2, 1.2, 1.2], "confetti_c"),
+                                             {"type": "Light", "intensity": 3, "range": 20, "color": [1, 0.9, 0.5]}]))
+    g.comps.append({"type": "AudioSource", "clip": "celebration", "play_on_enable": True})
+    return g

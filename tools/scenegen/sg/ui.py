@@ -1,0 +1,58 @@
+"""UI prefabs on the 1280x720 reference screen: rects, texts, buttons, panels."""
+from .core import Node
+
+# Layers (higher draws on top and takes presses first).
+HUD, ENGINE_START, PANELS, SKIPS, LETTERBOX, COVER, LOADING = 0, 10, 20, 25, 24, 30, 40
+
+FULL = dict(anchor=[0, 0], pivot=[0, 0], offset=[0, 0], size=[1280, 720])
+
+
+def rect(anchor=(0.5, 0.5), offset=(0, 0), size=(100, 40), color=(0.2, 0.2, 0.2), alpha=1.0, icon=None,
+         text_color=None, font_size=None, layer=0, pivot=None):
+    d = {"type": "UiRect", "anchor": list(anchor), "offset": list(offset), "size": list(size),
+         "color": list(color), "alpha": alpha, "layer": layer}
+    if pivot is not None:
+        d["pivot"] = list(pivot)
+    if icon:
+        d["icon"] = icon
+    if text_color is not None:
+        d["text_color"] = list(text_color)
+    if font_size is not None:
+        d["font_size"] = font_size
+    return d
+
+
+def panel(name, layer, color=(0.08, 0.1, 0.14), alpha=0.85, size=(1280, 720), anchor=(0.5, 0.5), offset=(0, 0),
+          active=True):
+    n = Node(name, active=active)
+    n.comps.append(rect(anchor, offset, size, color, alpha, layer=layer))
+    return n
+
+
+def text(name, s, anchor=(0.5, 0.5), offset=(0, 0), size=(400, 60), font=32, color=(1, 1, 1), layer=0,
+         active=True):
+    n = Node(name, active=active)
+    n.comps.append(rect(anchor, offset, size, (0, 0, 0), 0.0, text_color=color, font_size=font, layer=layer))
+    n.comps.append({"type": "Text", "text": s})
+    return n
+
+
+def button(name, label, bindings, anchor=(0.5, 0.5), offset=(0, 0), size=(220, 64), color=(0.15, 0.45, 0.85),
+           icon=None, font=28, layer=0, interactable=True, active=True):
+    """A button: its rect, its label (Text) and what a press calls."""
+    if not bindings:
+        raise ValueError(f"button {name} has no binding")
+    n = Node(name, active=active)
+    n.comps.append(rect(anchor, offset, size, color, 1.0, icon=icon, font_size=font, layer=layer))
+    if label is not None:
+        n.comps.append({"type": "Text", "text": label})
+    b = {"type": "Button", "bindings": list(bindings)}
+    if not interactable:
+        b["interactable"] = False
+    n.comps.append(b)
+    return n
+
+
+def column(x_anchor, top, gap, items):
+    """Lays out (name, label, bindings) rows as buttons one under another."""
+    return [button(nm, lb, bd, anchor=(x_anchor, 0), offset=(0, top + i * gap)) for i, (nm, lb, bd) in enumerate(items)]
