@@ -210,6 +210,56 @@ const Icon kIcons[] = {
     {"more", [](const Pen& p) { p.disc(-0.55f, 0, 0.16f), p.disc(0, 0, 0.16f), p.disc(0.55f, 0, 0.16f); }},
     {"check",
      [](const Pen& p) { p.line(-0.65f, 0.05f, -0.2f, 0.5f, 0.2f), p.line(-0.2f, 0.5f, 0.7f, -0.5f, 0.2f); }},
+    {"truck",
+     [](const Pen& p) {
+         p.box(-0.85f, -0.55f, 0.3f, 0.4f, 0.05f);
+         p.box(0.35f, -0.2f, 0.85f, 0.4f, 0.1f);
+         p.disc(-0.5f, 0.45f, 0.18f);
+         p.disc(0.55f, 0.45f, 0.18f);
+     }},
+    {"garage",
+     [](const Pen& p) {
+         p.tri(0, -0.85f, 0.9f, -0.25f, -0.9f, -0.25f);
+         p.frame(-0.7f, -0.25f, 0.7f, 0.75f, 0.12f);
+         for (float y : {0.05f, 0.3f, 0.55f})
+             p.line(-0.5f, y, 0.5f, y, 0.1f);
+     }},
+    {"coin",
+     [](const Pen& p) {
+         p.disc(0, 0, 0.8f);
+         p.dl->AddCircle(p.at(0, 0), 0.55f * p.r, IM_COL32(0, 0, 0, 90), 24, 0.1f * p.r);
+     }},
+    {"key",
+     [](const Pen& p) {
+         p.ring(-0.4f, 0, 0.32f, 0.16f);
+         p.line(-0.1f, 0, 0.8f, 0, 0.16f);
+         p.line(0.55f, 0, 0.55f, 0.3f, 0.14f);
+         p.line(0.78f, 0, 0.78f, 0.25f, 0.14f);
+     }},
+    {"joystick",
+     [](const Pen& p) {
+         p.ring(0, 0, 0.8f, 0.1f);
+         p.disc(0, 0, 0.35f);
+     }},
+    {"tilt",
+     [](const Pen& p) {
+         Pen q = p;
+         q.turn += 0.35f;
+         q.frame(-0.4f, -0.75f, 0.4f, 0.75f, 0.12f);
+         q.disc(0, 0.55f, 0.06f);
+         p.arc(0, 0, 0.9f, -2.4f, -0.8f, 0.08f);
+     }},
+    {"speedometer",
+     [](const Pen& p) {
+         p.arc(0, 0.2f, 0.75f, 3.14159f, 6.28318f, 0.14f);
+         p.line(0, 0.2f, 0.45f, -0.3f, 0.12f);
+         p.disc(0, 0.2f, 0.12f);
+     }},
+    {"arrows",
+     [](const Pen& p) {
+         p.tri(-0.9f, 0, -0.2f, -0.5f, -0.2f, 0.5f);
+         p.tri(0.9f, 0, 0.2f, -0.5f, 0.2f, 0.5f);
+     }},
     {"bus",
      [](const Pen& p) {
          p.box(-0.85f, -0.55f, 0.85f, 0.4f, 0.12f);
@@ -218,9 +268,23 @@ const Icon kIcons[] = {
      }},
 };
 
+// Other names the scenes use for the same drawings.
+const std::pair<const char*, const char*> kAliases[] = {
+    {"pedal_gas", "throttle"},    {"pedal_brake", "brake"}, {"speaker", "sound_on"},
+    {"speaker_off", "sound_off"}, {"hazards", "hazard"},    {"mirrors", "mirror"},
+    {"indicator", "arrows"},
+};
+
+std::string_view resolve(std::string_view name) {
+    for (auto& [alias, real] : kAliases)
+        if (name == alias) return real;
+    return name;
+}
+
 } // namespace
 
 bool known_icon(std::string_view name) {
+    name = resolve(name);
     for (auto& i : kIcons)
         if (name == i.name) return true;
     return false;
@@ -228,6 +292,7 @@ bool known_icon(std::string_view name) {
 
 bool draw_icon(ImDrawList* dl, std::string_view name, float x, float y, float w, float h, unsigned color,
                float turn) {
+    name = resolve(name);
     for (auto& i : kIcons)
         if (name == i.name) {
             float side = std::min(w, h) * 0.8f;

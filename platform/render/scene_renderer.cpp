@@ -29,7 +29,7 @@ uniform vec3 u_sky_color;
 uniform vec3 u_ground_color;
 uniform vec2 u_fog_range;
 out vec3 v_light; // sun and sky on this vertex: the faces are flat or gently curved
-out float v_fog;
+out vec3 v_from_eye; // exact when interpolated, unlike a distance: faces can be hundreds of metres long
 out vec3 v_local;
 #if LAMPS
 out vec3 v_world;
@@ -45,7 +45,7 @@ void main() {
     vec4 world = model * vec4(a_position, 1.0);
     vec3 n = normalize(transpose(inverse(mat3(model))) * a_normal);
     v_light = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y) + u_sun_color * max(dot(n, u_sun_direction), 0.0);
-    v_fog = clamp((length(world.xyz - u_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+    v_from_eye = world.xyz - u_eye;
 #if LAMPS
     v_world = world.xyz;
     v_normal = n;
@@ -62,7 +62,7 @@ void main() {
 
 const char* kShapeFragment = R"(
 in vec3 v_light;
-in float v_fog;
+in vec3 v_from_eye;
 in vec3 v_local;
 #if LAMPS
 in vec3 v_world;
@@ -74,6 +74,7 @@ flat in vec4 v_pattern;
 flat in vec4 v_params;
 flat in vec3 v_size;
 uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
 uniform float u_time;
 uniform int u_lamp_count;
 uniform vec4 u_lamp_position[8];
@@ -148,7 +149,8 @@ void main() {
     }
 #endif
     vec3 colour = albedo * (light + vec3(v_params.y));
-    frag = vec4(mix(colour, u_fog_color, v_fog), v_color.a);
+    float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+    frag = vec4(mix(colour, u_fog_color, fog), v_color.a);
 }
 )";
 

@@ -42,10 +42,12 @@ UiLayer::UiLayer(SDL_Window* window, void* gl_context, const char* glsl_version)
     io.IniFilename = nullptr; // nothing of the UI is saved between runs
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsDark();
+    // Latin, and the punctuation and currency signs texts use ("Loading…", "€").
+    static const ImWchar ranges[] = {0x0020, 0x024F, 0x2010, 0x206F, 0x20A0, 0x20BF, 0x2190, 0x21FF, 0};
     for (const char* f : kFonts)
         if (std::filesystem::exists(f)) {
-            font_ = io.Fonts->AddFontFromFileTTF(f, 48.0f);
-            small_ = io.Fonts->AddFontFromFileTTF(f, 18.0f);
+            font_ = io.Fonts->AddFontFromFileTTF(f, 48.0f, nullptr, ranges);
+            small_ = io.Fonts->AddFontFromFileTTF(f, 18.0f, nullptr, ranges);
             break;
         }
     if (!font_) font_ = small_ = io.Fonts->AddFontDefault(); // the built-in pixel font

@@ -6,14 +6,15 @@
 namespace engine {
 
 const std::vector<KeyAction>& key_actions() {
-    // Driving: arrows or WASD. The keys held are both the key's own name and the pedal's name,
-    // so a driving control may name either ("up" or "throttle").
+    // Driving: arrows or WASD. A key holds its own name, the arrow it stands for and the pedal's
+    // name, so a driving control may name any of them ("up", "w" or "throttle").
     static const std::vector<KeyAction> table = {
-        {{"up", "w", "pad:righttrigger"}, "throttle", {"throttle"}, "Vertical", 1, {}, false},
-        {{"down", "s", "pad:lefttrigger"}, "reverse", {"reverse"}, "Vertical", -1, {}, false},
+        {{"up", "w", "pad:righttrigger"}, "throttle", {"up", "throttle"}, "Vertical", 1, {}, false},
+        {{"down", "s", "pad:lefttrigger"}, "brake", {"down", "brake"}, "Vertical", -1, {}, false},
+        {{"space", "pad:b"}, "brake", {"down", "brake"}, "", 0, {}, false},
+        {{"r"}, "reverse", {"r", "reverse"}, "", 0, {}, false},
         {{"left", "a", "pad:dpleft"}, "steer left", {"left"}, "Horizontal", -1, {}, false},
         {{"right", "d", "pad:dpright"}, "steer right", {"right"}, "Horizontal", 1, {}, false},
-        {{"space", "pad:b"}, "brake", {"brake"}, "", 0, {}, false},
         {{"h", "pad:x"}, "horn", {}, "", 0, {"Horn"}, false},
         {{"l", "pad:back"}, "headlights", {}, "", 0, {"HeadLights"}, false},
         {{"q", "pad:leftshoulder"}, "left indicator", {}, "", 0, {"Indicator_Left"}, false},

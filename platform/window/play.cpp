@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -32,6 +33,26 @@ using WallClock = std::chrono::steady_clock;
 // Frame times the game clock takes: a stall (a drag of the window, a slow load) counts as a
 // tenth of a second so physics and timers do not leap.
 constexpr double kMaxFrame = 0.1, kMinFrame = 0.0005;
+
+// Beside each screenshot, where its buttons were (in the image's pixels), so a check can look at
+// them: FILE.ui.json.
+void write_ui_rects(const Window& window, const std::vector<UiItem>& items, const std::string& file) {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    window.size(w, h);
+    window.drawable_size(pw, ph);
+    double kx = w > 0 ? double(pw) / w : 1, ky = h > 0 ? double(ph) / h : 1;
+    std::ofstream out(file + ".ui.json");
+    out << "{\"width\": " << pw << ", \"height\": " << ph << ", \"buttons\": [";
+    bool first = true;
+    for (const UiItem& item : items) {
+        if (!item.button) continue;
+        out << (first ? "\n" : ",\n") << "  {\"path\": \"" << item.object->path()
+            << "\", \"x\": " << int(item.box.x * kx) << ", \"y\": " << int(item.box.y * ky)
+            << ", \"w\": " << int(item.box.w * kx) << ", \"h\": " << int(item.box.h * ky) << "}";
+        first = false;
+    }
+    out << "\n]}\n";
+}
 
 bool write_screenshot(const Window& window, const std::string& file, std::string& error) {
     int w = 0, h = 0;
@@ -197,7 +218,7 @@ int play_in_window(World& world, const PlayOptions& options) {
     Run run{world, options, *window, input, std::move(script), 0, {}, options.screenshots,
             {},    -1,      false,   false};
     std::vector<double> frame_ms;
-    int frames = 0, written = 0;
+    int frames = 0;
     int ads_seen = world.ads() ? world.ads()->interstitials_shown() : 0;
     auto last = WallClock::now();
     double dt = 1.0 / 60;
@@ -218,7 +239,7 @@ int play_in_window(World& world, const PlayOptions& options) {
             for (auto& file : run.shots_now) {
                 std::string error;
                 if (write_screenshot(*window, file, error)) {
-                    ++written;
+                    write_ui_rects(*window, input.layout(), file);
                     world.log().info("screenshot " + file + " at " +
                                      std::to_string(world.clock().real_time()) + " s");
                 } else {
@@ -252,7 +273,6 @@ int play_in_window(World& world, const PlayOptions& options) {
         std::cout << format_frame_stats(frame_stats(frame_ms)) << "  peak rss " << int(peak_resident_mb())
                   << " MB  (" << window->description() << ", " << render.shapes_drawn() << " shapes drawn)\n";
     }
-    (void)written;
     return exit_code;
 }
 

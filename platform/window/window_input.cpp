@@ -76,6 +76,7 @@ void WindowInput::input_step() {
             if (a->axis == "Vertical") v += a->axis_sign;
         }
     in.set_axis("Horizontal", std::clamp(h + stick_x_, -1.0, 1.0));
+    in.set_axis("Tilt", std::clamp(h + stick_x_, -1.0, 1.0)); // a desktop has no tilt: the same steering
     in.set_axis("Vertical", std::clamp(v, -1.0, 1.0));
     in.set_axis("Mouse X", mouse_motion_.x * kMouseAxisPerPixel);
     in.set_axis("Mouse Y", -mouse_motion_.y * kMouseAxisPerPixel);
