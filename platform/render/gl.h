@@ -65,6 +65,7 @@
     X(PFNGLUNIFORM1IPROC, glUniform1i)                                                                       \
     X(PFNGLUNIFORM2FPROC, glUniform2f)                                                                       \
     X(PFNGLUNIFORM3FPROC, glUniform3f)                                                                       \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)                                                                       \
     X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                                                     \
     X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                                         \
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                     \
@@ -140,6 +141,7 @@ extern BusgameGl busgame_gl;
 #define glUniform1i busgame_gl.glUniform1i
 #define glUniform2f busgame_gl.glUniform2f
 #define glUniform3f busgame_gl.glUniform3f
+#define glUniform4f busgame_gl.glUniform4f
 #define glUniform4fv busgame_gl.glUniform4fv
 #define glUniformMatrix4fv busgame_gl.glUniformMatrix4fv
 #define glUseProgram busgame_gl.glUseProgram

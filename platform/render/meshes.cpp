@@ -6,7 +6,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kSegments = 16;
+constexpr int kSegments = 12;
 
 struct Builder {
     MeshData mesh;
@@ -107,7 +107,7 @@ void cone(Builder& b) {
 
 // A sphere or a capsule: two caps of `rings` rows each, `cap` high, joined by a straight part.
 void rounded(Builder& b, double cap_height, double straight) {
-    constexpr int rings = 6;
+    constexpr int rings = 4;
     std::vector<std::pair<double, double>> profile;
     std::vector<Vec3> normals;
     for (int k = 0; k <= rings; ++k) { // bottom cap, from the pole to the equator

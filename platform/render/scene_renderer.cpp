@@ -11,6 +11,9 @@ namespace engine {
 
 namespace {
 
+// The shapes' shaders. PATTERN (0 none, 1.. the named patterns) and LAMPS are defined in front;
+// each variant passes the pixels only what it uses, since a software renderer pays for every
+// value interpolated.
 const char* kShapeVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -27,35 +30,41 @@ uniform vec3 u_sun_direction;
 uniform vec3 u_sun_color;
 uniform vec3 u_sky_color;
 uniform vec3 u_ground_color;
-uniform vec2 u_fog_range;
-out vec3 v_light; // sun and sky on this vertex: the faces are flat or gently curved
+out vec3 v_light;    // sun, sky and glow on this vertex: the faces are flat or gently curved
 out vec3 v_from_eye; // exact when interpolated, unlike a distance: faces can be hundreds of metres long
-out vec3 v_local;
+flat out vec4 v_color;
+#if PATTERN
+out vec2 v_metres;              // the face's two axes, in metres
+out vec2 v_uv;                  // the same in pattern repeats, scrolled by the texture offset
+flat out vec3 v_pattern_color;
+flat out vec4 v_face;           // top face?, road along x?, half the road's width, repeat in metres
+#endif
 #if LAMPS
 out vec3 v_world;
 out vec3 v_normal;
 #endif
-flat out vec3 v_local_normal;
-flat out vec4 v_color;
-flat out vec4 v_pattern;
-flat out vec4 v_params;
-flat out vec3 v_size;
 void main() {
     mat4 model = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
     vec4 world = model * vec4(a_position, 1.0);
     vec3 n = normalize(transpose(inverse(mat3(model))) * a_normal);
-    v_light = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y) + u_sun_color * max(dot(n, u_sun_direction), 0.0);
+    v_light = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y) + u_sun_color * max(dot(n, u_sun_direction), 0.0) +
+              vec3(i_params.y);
     v_from_eye = world.xyz - u_eye;
+    v_color = i_color;
+#if PATTERN
+    vec3 local = a_position * i_size.xyz;
+    vec3 an = abs(a_normal);
+    bool top = an.y > 0.5;
+    v_metres = top ? local.xz : (an.x > 0.5 ? local.zy : local.xy);
+    v_uv = v_metres / i_params.x + i_params.zw;
+    v_pattern_color = i_pattern.rgb;
+    bool along_x = i_size.x > i_size.z;
+    v_face = vec4(top ? 1.0 : 0.0, along_x ? 1.0 : 0.0, 0.5 * (along_x ? i_size.z : i_size.x), i_params.x);
+#endif
 #if LAMPS
     v_world = world.xyz;
     v_normal = n;
 #endif
-    v_local = a_position * i_size.xyz;
-    v_local_normal = a_normal;
-    v_color = i_color;
-    v_pattern = i_pattern;
-    v_params = i_params;
-    v_size = i_size.xyz;
     gl_Position = u_view_projection * world;
 }
 )";
@@ -63,16 +72,17 @@ void main() {
 const char* kShapeFragment = R"(
 in vec3 v_light;
 in vec3 v_from_eye;
-in vec3 v_local;
+flat in vec4 v_color;
+#if PATTERN
+in vec2 v_metres;
+in vec2 v_uv;
+flat in vec3 v_pattern_color;
+flat in vec4 v_face;
+#endif
 #if LAMPS
 in vec3 v_world;
 in vec3 v_normal;
 #endif
-flat in vec3 v_local_normal;
-flat in vec4 v_color;
-flat in vec4 v_pattern;
-flat in vec4 v_params;
-flat in vec3 v_size;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 uniform float u_time;
@@ -85,16 +95,16 @@ out vec4 frag;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 float band(float x, float width) { return step(abs(x), width); }
 
-// The pattern's weight at this point: 0 the base colour, 1 the pattern colour. One program per
-// pattern (PATTERN is defined in front), so no pixel pays for the patterns it does not show.
-float pattern(vec2 uv, vec2 metres, bool top, float scale) {
+#if PATTERN
+// The pattern's weight at this point: 0 the base colour, 1 the pattern colour.
+float pattern() {
+    bool top = v_face.x > 0.5, along_x = v_face.y > 0.5;
+    vec2 uv = v_uv;
 #if PATTERN == 1 // road: edge lines and a dashed centre line along the longer side
     if (!top) return 0.0;
-    bool along_x = v_size.x > v_size.z;
-    float across = along_x ? v_local.z : v_local.x;
-    float along = (along_x ? uv.x : uv.y);
-    float half_width = 0.5 * (along_x ? v_size.z : v_size.x);
-    float edge = band(abs(across) - (half_width - 0.45), 0.08);
+    float across = along_x ? v_metres.y : v_metres.x;
+    float along = along_x ? uv.x : uv.y;
+    float edge = band(abs(across) - (v_face.z - 0.45), 0.08);
     float dash = band(across, 0.08) * step(0.5, fract(along));
     return max(edge, dash);
 #elif PATTERN == 2 // stripes
@@ -107,10 +117,9 @@ float pattern(vec2 uv, vec2 metres, bool top, float scale) {
     float lit = step(0.35, hash(floor(uv)));
     return band(cell.x - 0.5, 0.28) * band(cell.y - 0.55, 0.25) * (0.55 + 0.45 * lit);
 #elif PATTERN == 5 // grass: patches of two greens
-    float n = hash(floor(metres * 1.7)) * 0.6 + hash(floor(metres * 0.45)) * 0.4;
-    return n * 0.55;
+    return (hash(floor(v_metres * 1.7)) * 0.6 + hash(floor(v_metres * 0.45)) * 0.4) * 0.55;
 #elif PATTERN == 6 // water: moving ripples
-    float w = sin(metres.x * 1.3 + u_time * 1.7) * sin(metres.y * 1.1 - u_time * 1.3);
+    float w = sin(v_metres.x * 1.3 + u_time * 1.7) * sin(v_metres.y * 1.1 - u_time * 1.3);
     return smoothstep(0.55, 1.0, w);
 #elif PATTERN == 7 // bricks: rows half a brick apart, mortar in the pattern colour
     vec2 b = vec2(uv.x, uv.y * 2.0);
@@ -119,21 +128,19 @@ float pattern(vec2 uv, vec2 metres, bool top, float scale) {
     return 1.0 - step(0.05, f.x) * step(0.1, f.y);
 #elif PATTERN == 8 // zebra crossing: bars across the road
     if (!top) return 0.0;
-    bool along_x = v_size.x > v_size.z;
-    return step(0.5, fract((along_x ? v_local.x : v_local.z) / scale + 0.25));
+    return step(0.5, fract((along_x ? v_metres.x : v_metres.y) / v_face.w + 0.25));
 #else
     return 0.0;
 #endif
 }
+#endif
 
 void main() {
-    vec3 an = abs(v_local_normal);
-    bool top = an.y > 0.5;
-    // The face's two axes, in metres.
-    vec2 metres = top ? v_local.xz : (an.x > 0.5 ? v_local.zy : v_local.xy);
-    float scale = v_params.x;
-    vec2 uv = metres / scale + v_params.zw;
-    vec3 albedo = mix(v_color.rgb, v_pattern.rgb, pattern(uv, metres, top, scale));
+#if PATTERN
+    vec3 albedo = mix(v_color.rgb, v_pattern_color, pattern());
+#else
+    vec3 albedo = v_color.rgb;
+#endif
     vec3 light = v_light;
 #if LAMPS
     vec3 n = normalize(v_normal);
@@ -148,9 +155,8 @@ void main() {
         light += u_lamp_color[i].rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
     }
 #endif
-    vec3 colour = albedo * (light + vec3(v_params.y));
     float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
-    frag = vec4(mix(colour, u_fog_color, fog), v_color.a);
+    frag = vec4(mix(albedo * light, u_fog_color, fog), v_color.a);
 }
 )";
 

@@ -10,7 +10,9 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "platform/core/world.h"
+#include "platform/render/gl.h"
 #include "platform/render/icons.h"
+#include "platform/render/shaders.h"
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
@@ -29,6 +31,23 @@ Vec3 grey(Vec3 c) {
     double l = 0.3 * c.x + 0.59 * c.y + 0.11 * c.z;
     return lerp(Vec3{l, l, l}, Vec3{0.5, 0.5, 0.5}, 0.4);
 }
+
+const char* kPanelVertex = R"(
+void main() {
+    gl_Position = vec4(vec2(float(gl_VertexID % 2), float(gl_VertexID / 2)) * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kPanelFragment = R"(
+uniform vec4 u_colour;
+out vec4 frag;
+void main() {
+    frag = u_colour;
+}
+)";
+
+// The one UI layer's panel program, for the draw callback.
+GLuint g_panel_program = 0, g_panel_vao = 0;
+GLint g_panel_colour = -1;
 
 const char* kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
@@ -53,9 +72,24 @@ UiLayer::UiLayer(SDL_Window* window, void* gl_context, const char* glsl_version)
     if (!font_) font_ = small_ = io.Fonts->AddFontDefault(); // the built-in pixel font
     ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     ImGui_ImplOpenGL3_Init(glsl_version);
+    panel_program_ = gl::program(glsl_version, kPanelVertex, kPanelFragment, "ui panel");
+    panel_colour_ = glGetUniformLocation(panel_program_, "u_colour");
+    glGenVertexArrays(1, &panel_vao_);
+    g_panel_program = panel_program_, g_panel_vao = panel_vao_, g_panel_colour = panel_colour_;
+}
+
+void UiLayer::draw_panel(const ImDrawList*, const ImDrawCmd* cmd) {
+    const auto* p = static_cast<const Panel*>(cmd->UserCallbackData);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(g_panel_program);
+    glUniform4f(g_panel_colour, p->r, p->g, p->b, p->a);
+    glBindVertexArray(g_panel_vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 UiLayer::~UiLayer() {
+    glDeleteProgram(panel_program_);
+    glDeleteVertexArrays(1, &panel_vao_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -70,7 +104,8 @@ ScreenRect UiLayer::interstitial_close(Vec2 screen) {
     return {screen.x - 90 * s, 20 * s, 70 * s, 70 * s};
 }
 
-void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, double scale) {
+void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, double scale,
+                        bool background) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     const UiRect& r = *item.rect;
     ScreenRect box = item.box;
@@ -86,7 +121,12 @@ void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, 
     }
     ImVec2 a(float(box.x), float(box.y)), b(float(box.x + box.w), float(box.y + box.h));
     float round = item.blocks ? 0.0f : float(std::min(box.w, box.h) * 0.12);
-    if (r.alpha > 0) {
+    if (r.alpha > 0 && background && item.blocks) {
+        double al = std::clamp(r.alpha, 0.0, 1.0);
+        panels_.push_back({float(color.x), float(color.y), float(color.z), float(al)});
+        dl->AddCallback(&UiLayer::draw_panel, &panels_.back());
+        dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    } else if (r.alpha > 0 && background) {
         dl->AddRectFilled(a, b, rgba(color, r.alpha * (disabled ? 0.7 : 1)), round);
         if (item.button && !item.blocks)
             dl->AddRect(a, b, rgba(color * 0.55, r.alpha), round, 0, float(2 * scale));
@@ -188,13 +228,16 @@ void UiLayer::draw_help(Vec2 screen) {
     ImGui::PopFont();
 }
 
-void UiLayer::draw(World& world, const std::vector<UiItem>& items, const UiState& state, Vec2 screen) {
+void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t first, bool first_filled,
+                   const UiState& state, Vec2 screen) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     double scale = ui_scale(screen);
-    for (const UiItem& item : items)
-        draw_item(world, item, state, scale);
+    panels_.clear();
+    panels_.reserve(items.size()); // the callbacks hold pointers into it until the frame is drawn
+    for (std::size_t i = first; i < items.size(); ++i)
+        draw_item(world, items[i], state, scale, !(first_filled && i == first));
     draw_ads(world, screen, scale);
     if (state.interstitial) {
         ImDrawList* dl = ImGui::GetForegroundDrawList();

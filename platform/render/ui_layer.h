@@ -12,6 +12,8 @@
 union SDL_Event;
 struct SDL_Window;
 struct ImFont;
+struct ImDrawList;
+struct ImDrawCmd;
 
 namespace engine {
 
@@ -32,16 +34,28 @@ public:
     UiLayer& operator=(const UiLayer&) = delete;
 
     void process_event(const SDL_Event& e);
-    // `screen`: the window's size in points (what the layout used).
-    void draw(World& world, const std::vector<UiItem>& items, const UiState& state, Vec2 screen);
+    // `screen`: the window's size in points (what the layout used). Items before `first` are
+    // hidden under an opaque full-screen one and skipped; `first` itself is drawn without its
+    // background when `first_filled` (the screen was cleared to its colour).
+    void draw(World& world, const std::vector<UiItem>& items, std::size_t first, bool first_filled,
+              const UiState& state, Vec2 screen);
 
     // Where the interstitial's close button is.
     static ScreenRect interstitial_close(Vec2 screen);
 
 private:
-    void draw_item(World& world, const UiItem& item, const UiState& state, double scale);
+    void draw_item(World& world, const UiItem& item, const UiState& state, double scale, bool background);
     void draw_ads(World& world, Vec2 screen, double scale);
     void draw_help(Vec2 screen);
+    // Full-screen panels are drawn by a flat-colour program of ours, called back in the UI's
+    // draw order: ImGui's textured one costs a software renderer dearly over a whole screen.
+    struct Panel {
+        float r, g, b, a;
+    };
+    std::vector<Panel> panels_;
+    unsigned panel_program_ = 0, panel_vao_ = 0;
+    int panel_colour_ = -1;
+    static void draw_panel(const ImDrawList* list, const ImDrawCmd* cmd);
     ImFont* font_ = nullptr;
     ImFont* small_ = nullptr;
     std::set<std::string> warned_;

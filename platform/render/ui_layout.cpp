@@ -65,6 +65,12 @@ std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
     return items;
 }
 
+int covering_item(const std::vector<UiItem>& items) {
+    for (int i = int(items.size()) - 1; i >= 0; --i)
+        if (items[std::size_t(i)].blocks && items[std::size_t(i)].rect->alpha >= 1) return i;
+    return -1;
+}
+
 const UiItem* hit(const std::vector<UiItem>& items, Vec2 p) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->interactive() && it->box.contains(p)) return &*it;

@@ -44,6 +44,10 @@ struct UiItem {
 // the object tree (parents before their children).
 std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme);
 
+// The topmost opaque full-screen rect: nothing drawn before it (the 3D view, lower layers) can
+// be seen. The index into `items`, or -1 for none.
+int covering_item(const std::vector<UiItem>& items);
+
 // The item a pointer at `p` reaches: the topmost interactive one under it, unless a blocking
 // rect lies above it. Null for none.
 const UiItem* hit(const std::vector<UiItem>& items, Vec2 p);
