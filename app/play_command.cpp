@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
+#include "platform/services/standard_services.h"
 #include "platform/window/play.h"
 #endif
 
@@ -43,6 +44,7 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd->add_option("--script", o.script, "Timed input events from FILE (see platform/window/script.h)")
         ->check(CLI::ExistingFile);
     play_cmd->add_option("--scene", o.scene, "Start in this scene (a build-list name or a .json file)");
+    play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("!--no-pause-on-focus-loss", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");
 #endif
@@ -75,8 +77,7 @@ int play(GlobalOptions& options, CLI::App& cli) {
     }
     engine::WorldOptions wo = options.world_options();
     wo.headless = false;
-    engine::World world(wo);
-    world.trace().set_listening(false); // nobody reads the journal in play; it would only grow
+    engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal
     (void)cli;
     return engine::play_in_window(world, o);
 #else

@@ -7,7 +7,7 @@
 #include "game/bus/stop_ai.h"
 #include "game/controls/music_cntrl.h"
 #include "game/level/game_manager.h"
-#include "game/menus/level_selection.h"
+#include "game/level_index.h"
 #include "platform/components/motion.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
@@ -41,22 +41,23 @@ constexpr std::array<Voice, kLevelCount> kStopVoice{nullptr,
                                                     &MusicCntrl::StopVoice,
                                                     &MusicCntrl::StopVoice};
 
-// The scripted vehicles a "StartAI" zone releases, in this order, and how their tyres start.
+// The scripted vehicles a "StartAI" zone releases, in this order, and the StopAI operation that
+// starts their tyres, called by name so that the driver can count it.
 struct Released {
     Field vehicle;
-    void (StopAI::*tyres)();
+    const char* tyres;
 };
 constexpr std::array<Released, 10> kReleased{{
     {&Player::busGo_2, nullptr},
-    {&Player::Bus_go2_1, &StopAI::Tyre_Rotate},
-    {&Player::Bus_go3_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go4_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go5_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go6_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go7_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go8_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go9_1, &StopAI::Bus_go3_1_Tyre},
-    {&Player::Bus_go10_1, &StopAI::Bus_go3_1_Tyre},
+    {&Player::Bus_go2_1, "Tyre_Rotate"},
+    {&Player::Bus_go3_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go4_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go5_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go6_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go7_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go8_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go9_1, "Bus_go3_1_Tyre"},
+    {&Player::Bus_go10_1, "Bus_go3_1_Tyre"},
 }};
 
 // The first boarding by level index: its staged scene, and the checkpoints shown once it is over.
@@ -110,7 +111,7 @@ constexpr std::array<DropScene, kLevelCount> kDropScene{{
 // This level's row; null outside the levels, where nothing happens.
 template <class Row, std::size_t N>
 const Row* level_row(const std::array<Row, N>& table) {
-    int l = LevelSelection::LevelNo;
+    int l = CurrentLevel::LevelNo;
     return l >= 0 && static_cast<std::size_t>(l) < N ? &table[static_cast<std::size_t>(l)] : nullptr;
 }
 
@@ -220,7 +221,7 @@ engine::Sequence Player::release_traffic(ObjectRef zone) {
         engine::Object& vehicle = *(this->*r.vehicle);
         if (!vehicle.active_in_hierarchy()) continue;
         vehicle.get_component<engine::WaypointFollower>()->set_enabled(true);
-        if (r.tyres) ((*StopAI::instance).*r.tyres)();
+        if (r.tyres) StopAI::instance->call(r.tyres);
     }
     co_return;
 }
@@ -238,7 +239,7 @@ engine::Sequence Player::drop_stop(ObjectRef zone) {
 // The goal stays live: every entry completes the level again.
 engine::Sequence Player::goal(ObjectRef) {
     start_sequence(manager->complete(), "complete");
-    manager->Partiocles[static_cast<std::size_t>(LevelSelection::LevelNo)]->set_active(true);
+    manager->Partiocles[static_cast<std::size_t>(CurrentLevel::LevelNo)]->set_active(true);
     halt(kGoalDrag);
     co_return;
 }
@@ -278,7 +279,7 @@ void Player::CUTSCENE1() {
 engine::Sequence Player::Pick_1st_Cutscene() {
     const FirstPickup* row = level_row(kFirstPickup);
     if (!row || !row->scene) co_return;
-    manager->Levels[static_cast<std::size_t>(LevelSelection::LevelNo)]->child(0).set_active(false);
+    manager->Levels[static_cast<std::size_t>(CurrentLevel::LevelNo)]->child(0).set_active(false);
     (this->*row->scene)->set_active(true);
     halt(kStopDrag);
     release_drag_later();

@@ -14,8 +14,9 @@ void MusicCntrl::ReverseSound() {
 engine::Sequence MusicCntrl::ReverseSound_Conti() {
     play(reversesound);
     co_await engine::wait(7.0);
-    // A fresh run each time keeps every loop's frame small, however long it repeats.
-    start_sequence(ReverseSound_Conti(), "ReverseSound_Conti");
+    // A fresh run each time keeps every loop's frame small, however long it repeats. Started by
+    // name, as the scene starts it: the coroutine never calls itself.
+    start_sequence("ReverseSound_Conti");
 }
 
 void MusicCntrl::describe(engine::Schema<MusicCntrl>& s) {

@@ -1,17 +1,51 @@
 #include "platform/components/audio.h"
 
+#include <algorithm>
+
 #include "platform/core/world.h"
 
 namespace engine {
 
 ENGINE_REGISTER(AudioSource);
 
+static double unit(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+
+AudioSystem::AudioSystem(World& world) : world_(world), device_(std::make_unique<NullAudioDevice>()) {}
+
+AudioSystem::~AudioSystem() {
+    for (auto& l : loops_)
+        if (l.on_device) device_->stop_loop(l.id);
+}
+
+void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
+    for (auto& l : loops_)
+        if (l.on_device) device_->stop_loop(l.id);
+    device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
+    loaded_.clear();
+    device_->set_master_volume(unit(listener_volume_));
+    for (auto& l : loops_)
+        if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
+}
+
+void AudioSystem::preload() {
+    std::error_code ec;
+    std::vector<std::string> clips;
+    for (auto& e : std::filesystem::directory_iterator(world_.options().assets_dir / "audio", ec))
+        if (e.path().extension() == ".ogg") clips.push_back(e.path().stem().string());
+    std::sort(clips.begin(), clips.end()); // the same log order on every machine
+    for (auto& c : clips)
+        ready(c);
+}
+
 void AudioSystem::set_listener_volume(double v) {
     listener_volume_ = v;
+    device_->set_master_volume(unit(v));
     if (world_.trace().on()) world_.trace().record("listener_volume", Value::object().set("volume", v));
 }
 
-void AudioSystem::play(const AudioClip& clip, double volume, const Object& source, bool loop) {
+void AudioSystem::trace(const AudioClip& clip, double volume, const Object& source, bool loop) {
     if (!world_.trace().on()) return;
     Value d = Value::object();
     d.set("clip", clip.name);
@@ -21,6 +55,45 @@ void AudioSystem::play(const AudioClip& clip, double volume, const Object& sourc
     world_.trace().record("sound", std::move(d));
 }
 
+bool AudioSystem::ready(const std::string& clip) {
+    if (auto it = loaded_.find(clip); it != loaded_.end()) return it->second;
+    std::string error;
+    bool ok = device_->load(clip, clip_file(world_.options().assets_dir, clip), error);
+    loaded_.emplace(clip, ok);
+    if (!ok) world_.log().error("sound \"" + clip + "\" not played: " + error);
+    return ok;
+}
+
+void AudioSystem::play(const AudioClip& clip, double volume, const Object& source) {
+    trace(clip, volume, source, false);
+    if (ready(clip.name)) device_->play_one_shot(clip.name, unit(volume));
+}
+
+AudioDevice::LoopId AudioSystem::start_loop(AudioSource& source) {
+    trace(source.clip, source.volume, source.object(), true);
+    Loop l{next_loop_++, Ref<AudioSource>(source), source.clip.name, source.volume, false};
+    if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
+    loops_.push_back(std::move(l));
+    return loops_.back().id;
+}
+
+void AudioSystem::stop_loop(AudioDevice::LoopId loop) {
+    auto it = std::find_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.id == loop; });
+    if (it == loops_.end()) return;
+    if (it->on_device) device_->stop_loop(loop);
+    loops_.erase(it);
+}
+
+void AudioSystem::render() {
+    for (auto& l : loops_) {
+        // A source always ends its loop before it goes, so a missing one is never seen here.
+        const AudioSource* s = l.source.get();
+        if (!s || s->volume == l.volume) continue;
+        l.volume = s->volume;
+        if (l.on_device) device_->set_loop_volume(l.id, unit(l.volume));
+    }
+}
+
 double listener_volume(World& w) {
     return w.system<AudioSystem>().listener_volume();
 }
@@ -28,26 +101,42 @@ void set_listener_volume(World& w, double v) {
     w.system<AudioSystem>().set_listener_volume(v);
 }
 
+std::filesystem::path clip_file(const std::filesystem::path& assets_dir, const std::string& clip) {
+    return assets_dir / "audio" / (clip + ".ogg");
+}
+
 void AudioSource::play_one_shot(const AudioClip& c, double volume_scale) {
     if (!c || !live()) return;
-    world().system<AudioSystem>().play(c, volume * volume_scale, object(), false);
+    world().system<AudioSystem>().play(c, volume * volume_scale, object());
 }
 
 void AudioSource::play() {
     if (!clip || !live()) return;
     playing_ = true;
-    world().system<AudioSystem>().play(clip, volume, object(), loop);
+    if (!loop) {
+        world().system<AudioSystem>().play(clip, volume, object());
+        return;
+    }
+    end_loop();
+    loop_id_ = world().system<AudioSystem>().start_loop(*this);
 }
 
 void AudioSource::stop() {
     playing_ = false;
+    end_loop();
+}
+
+void AudioSource::end_loop() {
+    if (loop_id_ == 0) return;
+    world().system<AudioSystem>().stop_loop(loop_id_);
+    loop_id_ = 0;
 }
 
 void AudioSource::on_live_changed(bool live) {
     if (live && play_on_enable)
         play();
     else if (!live)
-        playing_ = false;
+        stop();
 }
 
 void AudioSource::describe(Schema<AudioSource>& s) {

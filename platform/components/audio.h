@@ -1,38 +1,121 @@
 #pragma once
 // The audio output and the sources that play on it.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/core/behaviour.h"
 #include "platform/core/system.h"
 
 namespace engine {
 
-// The shared audio output: the global listener volume and every one-shot played. Headless, a
-// one-shot is a "sound" trace event with the clip's name and its effective volume.
+class AudioSource;
+
+// What actually makes the sound: the sound card in the window build, nothing headless. Every
+// call comes from the main thread. Volumes are 0..1; the master volume scales everything.
+class AudioDevice {
+public:
+    using LoopId = std::uint32_t;
+    virtual ~AudioDevice() = default;
+    // Decodes a clip file and keeps it; false, with the reason in `error`, when it cannot be
+    // played. Asked once per clip name.
+    virtual bool load(const std::string& clip, const std::filesystem::path& file, std::string& error) = 0;
+    // Plays a loaded clip once; nothing already playing is cut.
+    virtual void play_one_shot(const std::string& clip, double volume) = 0;
+    // Repeats a loaded clip until stop_loop.
+    virtual void start_loop(LoopId loop, const std::string& clip, double volume) = 0;
+    virtual void set_loop_volume(LoopId loop, double volume) = 0;
+    virtual void stop_loop(LoopId loop) = 0;
+    virtual void set_master_volume(double volume) = 0;
+};
+
+// Headless: plays nothing and reads no file.
+class NullAudioDevice : public AudioDevice {
+public:
+    bool load(const std::string&, const std::filesystem::path&, std::string&) override { return true; }
+    void play_one_shot(const std::string&, double) override {}
+    void start_loop(LoopId, const std::string&, double) override {}
+    void set_loop_volume(LoopId, double) override {}
+    void stop_loop(LoopId) override {}
+    void set_master_volume(double) override {}
+};
+
+// The shared audio output: the global listener volume (the device's master volume, so muting
+// the listener silences everything at once), every one-shot and every looping source. Each
+// sound is a "sound" trace event with the clip's name and its effective volume, whatever the
+// device. A clip is the file audio/<name>.ogg under the assets folder; one that cannot be
+// played is skipped with one log line, the first time it is asked for.
 class AudioSystem : public System {
 public:
-    explicit AudioSystem(World& world) : world_(world) {}
+    explicit AudioSystem(World& world);
+    ~AudioSystem() override;
+
+    // Replaces the device (null: the silent one). Loops already sounding move to the new one.
+    void set_device(std::unique_ptr<AudioDevice> device);
+    AudioDevice& device() { return *device_; }
+    // Loads every clip file of the assets' audio folder now, so that no first play waits for
+    // its decoding.
+    void preload();
+
     double listener_volume() const { return listener_volume_; }
     void set_listener_volume(double v);
-    void play(const AudioClip& clip, double volume, const Object& source, bool loop);
+
+    // A one-shot at `volume` (times the listener volume).
+    void play(const AudioClip& clip, double volume, const Object& source);
+    // A looping source's clip: sounds until stop_loop, at the source's volume as it changes.
+    AudioDevice::LoopId start_loop(AudioSource& source);
+    void stop_loop(AudioDevice::LoopId loop);
+
+    // Pushes changed loop volumes to the device, once per frame.
+    void render() override;
 
 private:
+    struct Loop {
+        AudioDevice::LoopId id;
+        Ref<AudioSource> source;
+        std::string clip;
+        double volume;
+        bool on_device; // false: its clip cannot play
+    };
+    void trace(const AudioClip& clip, double volume, const Object& source, bool loop);
+    // Whether the device holds the clip, loading it the first time.
+    bool ready(const std::string& clip);
+
     World& world_;
+    std::unique_ptr<AudioDevice> device_;
     double listener_volume_ = 1;
+    std::map<std::string, bool, std::less<>> loaded_; // clip name -> playable
+    std::vector<Loop> loops_;
+    AudioDevice::LoopId next_loop_ = 1;
 };
 
 // The listener volume of a world (the audio system is made on first use).
 double listener_volume(World& w);
 void set_listener_volume(World& w, double v);
 
+// Where a clip's file is: audio/<name>.ogg under an assets folder.
+std::filesystem::path clip_file(const std::filesystem::path& assets_dir, const std::string& clip);
+
 class AudioSource : public Component {
 public:
+    AudioSource() = default;
+    // A copy (of a template) keeps the settings, never what the original is playing.
+    AudioSource(const AudioSource& o)
+        : Component(o), clip(o.clip), volume(o.volume), loop(o.loop), play_on_enable(o.play_on_enable) {}
+
     AudioClip clip;    // played by play() and, with play_on_enable, when it becomes live
-    double volume = 1; // the output's own volume
+    double volume = 1; // the output's own volume; a looping source follows changes
     bool loop = false;
     bool play_on_enable = false;
 
     // Overlapping one-shot: nothing already playing is cut. Does nothing for an unset clip, nor
     // while the source is disabled or its object inactive.
     void play_one_shot(const AudioClip& c, double volume_scale = 1.0);
+    // The source's own clip: looping until stop() (or until the source stops being live) when
+    // `loop` is set, once otherwise. Playing a loop that plays already restarts it.
     void play();
     void stop();
     bool playing() const { return playing_; }
@@ -43,7 +126,9 @@ protected:
     void on_live_changed(bool live) override;
 
 private:
+    void end_loop();
     bool playing_ = false;
+    AudioDevice::LoopId loop_id_ = 0; // the loop on the audio system, 0 when none
 };
 
 } // namespace engine

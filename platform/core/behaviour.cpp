@@ -46,6 +46,7 @@ SequenceHandle Behaviour::start_sequence(std::string_view op) {
     const OpInfo* info = type().op(op);
     if (!info || !info->sequence)
         throw std::invalid_argument(type().name + " has no sequence named '" + std::string(op) + "'");
+    world().trace().count_call(*info);
     return start_sequence(info->call(*this, Arg{}), std::string(op));
 }
 
@@ -97,6 +98,7 @@ void call_operation(Component& target, std::string_view op, const Arg& arg) {
             target.type().name + "." + std::string(op) + " takes " +
             (info->arg == Arg::Kind::None ? "no argument" : Arg::kind_name(info->arg)) + ", not " +
             Arg::kind_name(arg.kind));
+    target.world().trace().count_call(*info);
     Sequence s = info->call(target, arg);
     if (s) {
         auto* b = dynamic_cast<Behaviour*>(&target);

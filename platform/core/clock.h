@@ -8,8 +8,24 @@ namespace engine {
 
 using Nanos = std::int64_t;
 
+// Every duration the engine takes (a wait, a delay, a frame time, one advance of the driver) lies
+// within +-kMaxSeconds, about 116 days; a longer one is held at that. With the time scale at most
+// kMaxTimeScale, no frame's scaled time and no due time can overflow the nanosecond count.
+inline constexpr double kMaxSeconds = 1e7;
+inline constexpr double kMaxTimeScale = 100;
+
+// NaN reads as 0; values past the range are held at its ends.
 inline Nanos to_nanos(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    if (seconds > kMaxSeconds) seconds = kMaxSeconds;
+    if (seconds < -kMaxSeconds) seconds = -kMaxSeconds;
     return static_cast<Nanos>(std::llround(seconds * 1e9));
+}
+inline bool is_duration(double seconds) {
+    return seconds >= 0 && seconds <= kMaxSeconds; // false for NaN
+}
+inline bool is_time_scale(double scale) {
+    return scale >= 0 && scale <= kMaxTimeScale; // false for NaN
 }
 inline double to_seconds(Nanos n) {
     return static_cast<double>(n) / 1e9;
@@ -25,8 +41,9 @@ public:
     double real_time() const { return to_seconds(real_); }
 
     double time_scale() const { return scale_; }
-    // Negative scales make no sense for a clock; they read as 0.
-    void set_time_scale(double s) { scale_ = s > 0 ? s : 0; }
+    // Negative scales (and NaN) make no sense for a clock; they read as 0. Scales past
+    // kMaxTimeScale are held at it. Callers taking a scale from outside refuse those first.
+    void set_time_scale(double s) { scale_ = s > 0 ? (s < kMaxTimeScale ? s : kMaxTimeScale) : 0; }
 
     // This frame's scaled and unscaled durations.
     double delta_time() const { return to_seconds(delta_); }
@@ -36,7 +53,7 @@ public:
 
     std::uint64_t frame() const { return frame_; }
 
-    // Starts the next frame, real_dt after the previous one.
+    // Starts the next frame, real_dt after the previous one (at most kMaxSeconds).
     void advance(Nanos real_dt) {
         ++frame_;
         real_delta_ = real_dt;

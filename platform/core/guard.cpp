@@ -3,12 +3,13 @@
 #include <string>
 
 #include "platform/core/handle.h"
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
 
-void report_aborted(Trace* trace, Log* log, std::string_view where, std::exception_ptr error) {
+void report_aborted(Trace* trace, Log* log, std::string_view where, std::exception_ptr error,
+                    Repeats repeats) {
     std::string what;
     bool missing = false;
     try {
@@ -21,15 +22,19 @@ void report_aborted(Trace* trace, Log* log, std::string_view where, std::excepti
     } catch (...) {
         what = "unknown error";
     }
-    if (trace && trace->on()) {
+    std::uint64_t count = 1;
+    if (trace && (trace->on() || repeats == Repeats::Counted)) {
         Value d = Value::object();
         d.set("where", std::string(where));
         d.set("error", what);
         d.set("missing_reference", missing);
-        trace->record("aborted", std::move(d));
+        if (repeats == Repeats::Counted)
+            count = trace->record_repeat("aborted", std::move(d));
+        else
+            trace->record("aborted", std::move(d));
     }
     // A missing reference is part of how scenes work and is never shown; anything else is a fault.
-    if (!missing && log) log->error("error in " + std::string(where) + ": " + what);
+    if (!missing && log && count <= 1) log->error("error in " + std::string(where) + ": " + what);
 }
 
 } // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // Handles: the game holds objects and components only through Ref<T>. A handle to nothing, or
 // to something destroyed, is missing, and using it throws MissingReference, which the engine
-// catches at the boundary of every call it makes into the game.
+// catches at the boundary of every call it makes into the game. Handles and the table behind
+// them belong to the main thread, as the world and its trace do: nothing here locks.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

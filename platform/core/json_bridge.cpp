@@ -1,6 +1,10 @@
 #include "platform/core/json_bridge.h"
 
+#include <limits>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/core/schema.h"
 
 namespace engine {
 
@@ -39,8 +43,12 @@ Value from_nlohmann(const nlohmann::ordered_json& j) {
         return j.get<bool>();
     case nlohmann::json::value_t::number_integer:
         return j.get<std::int64_t>();
-    case nlohmann::json::value_t::number_unsigned:
-        return static_cast<std::int64_t>(j.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+        auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw FieldError("integer " + std::to_string(u) + " is out of range");
+        return static_cast<std::int64_t>(u);
+    }
     case nlohmann::json::value_t::number_float:
         return j.get<double>();
     case nlohmann::json::value_t::string:
@@ -75,7 +83,41 @@ std::pair<int, int> line_column(std::string_view text, std::size_t offset) {
     return {line, col};
 }
 
+namespace {
+
+// The byte offset where nesting first goes past kMaxJsonDepth, if it does. Brackets inside
+// strings do not count; anything else malformed is left to the parser.
+std::optional<std::size_t> too_deep(std::string_view text) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 nlohmann::ordered_json parse_nlohmann(std::string_view text) {
+    if (auto at = too_deep(text)) {
+        auto [line, col] = line_column(text, *at);
+        throw std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(col) +
+                                 ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
     try {
         return nlohmann::ordered_json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {

@@ -21,7 +21,12 @@ const char* Arg::kind_name(Kind k) {
 
 Arg Arg::from_value(const Value& v) {
     if (v.is_null()) return {};
-    if (v.is_int()) return Arg(static_cast<int>(v.as_int()));
+    if (v.is_int()) {
+        auto i = v.as_int();
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+            throw FieldError("an operation's argument " + std::to_string(i) + " is out of range");
+        return Arg(static_cast<int>(i));
+    }
     if (v.is_string()) return Arg(v.as_string());
     throw FieldError(std::string("an operation's argument is an integer or a string, not a ") +
                      v.kind_name());

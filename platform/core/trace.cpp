@@ -1,5 +1,7 @@
 #include "platform/core/trace.h"
 
+#include <stdexcept>
+
 namespace engine {
 
 Value TraceEvent::to_value() const {
@@ -11,8 +13,31 @@ Value TraceEvent::to_value() const {
     return v;
 }
 
+void Trace::configure(const TraceOptions& options) {
+    std::unique_ptr<std::ofstream> stream;
+    if (!options.stream.empty()) {
+        stream = std::make_unique<std::ofstream>(options.stream, std::ios::app);
+        if (!*stream)
+            throw std::runtime_error("cannot write the trace to \"" + options.stream.string() + "\"");
+    }
+    options_ = options;
+    stream_ = std::move(stream);
+    while (options_.keep && events_.size() > options_.keep)
+        events_.pop_front();
+}
+
+void Trace::hold(TraceEvent e) {
+    if (stream_) {
+        *stream_ << to_json(e.to_value()) << '\n';
+        stream_->flush(); // a killed run keeps what it did up to there
+    }
+    events_.push_back(std::move(e));
+    ++next_;
+    if (options_.keep && events_.size() > options_.keep) events_.pop_front();
+}
+
 void Trace::record(std::string kind, Value data) {
-    if (!listening_) return;
+    if (!options_.record) return;
     TraceEvent e;
     if (clock_) {
         e.frame = clock_->frame();
@@ -20,7 +45,27 @@ void Trace::record(std::string kind, Value data) {
     }
     e.kind = std::move(kind);
     e.data = std::move(data);
-    events_.push_back(std::move(e));
+    hold(std::move(e));
+}
+
+std::uint64_t Trace::record_repeat(std::string kind, Value data) {
+    std::string key = kind + '\n' + to_json(data);
+    Repeat& r = repeats_[key];
+    ++r.total;
+    if (!options_.record) return r.total;
+    if (r.total > 1 && r.index >= first() && r.index < next_) {
+        Value& d = events_[r.index - first()].data;
+        d.set("count", d.find("count")->as_int() + 1);
+        return r.total;
+    }
+    r.index = next_;
+    data.set("count", 1);
+    record(std::move(kind), std::move(data));
+    return r.total;
+}
+
+void Trace::clear() {
+    events_.clear();
 }
 
 std::vector<TraceEvent> Trace::of_kind(const std::string& kind) const {

@@ -9,6 +9,51 @@
 
 namespace engine {
 
+Object* PathResolver::object(const Value& v) const {
+    if (v.is_null()) return nullptr;
+    if (!v.is_string()) throw FieldError(std::string("expected a path, got ") + v.kind_name());
+    std::string path = v.as_string();
+    if (auto hash = path.find('#'); hash != std::string::npos) path.resize(hash); // "path#Type"
+    Object* found = nullptr;
+    if (path.rfind("./", 0) == 0 || path.rfind("../", 0) == 0 || path == "." || path == "..") {
+        found = const_cast<Object*>(&owner_);
+        std::string_view rest = path;
+        while (found && !rest.empty()) {
+            auto cut = rest.find('/');
+            std::string_view part = rest.substr(0, cut);
+            rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+            if (part.empty() || part == ".") continue;
+            found = part == ".." ? found->parent() : found->find_child(part);
+        }
+    } else {
+        found = scene_.find(path);
+    }
+    if (!found) throw FieldError("no object at \"" + v.as_string() + "\"");
+    return found;
+}
+
+const FieldInfo* scene_field(const Component& c, const std::string& key) {
+    if (key == "enabled") return nullptr;
+    const FieldInfo* f = c.type().field(key);
+    if (!f) throw FieldError(" has no field \"" + key + "\"");
+    if (!f->set || !f->settable) throw FieldError(": field \"" + key + "\" is not set from scene data");
+    return f;
+}
+
+void set_scene_field(Component& c, const std::string& key, const Value& v, const Resolver& r) {
+    const FieldInfo* f = scene_field(c, key);
+    if (!f) {
+        if (!v.is_bool()) throw FieldError(": \"enabled\" must be true or false");
+        c.set_enabled(v.as_bool());
+        return;
+    }
+    try {
+        f->set(c, v, r);
+    } catch (const FieldError& e) {
+        throw FieldError(", field \"" + key + "\" (" + f->type() + "): " + e.what());
+    }
+}
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -17,37 +62,6 @@ struct PendingFields {
     Component* component;
     const Json* data;
     std::string place;
-};
-
-class PathResolver : public Resolver {
-public:
-    PathResolver(const Scene& scene, const Object& owner) : scene_(scene), owner_(owner) {}
-    Object* object(const Value& v) const override {
-        if (v.is_null()) return nullptr;
-        if (!v.is_string()) throw FieldError(std::string("expected a path, got ") + v.kind_name());
-        std::string path = v.as_string();
-        if (auto hash = path.find('#'); hash != std::string::npos) path.resize(hash); // "path#Type"
-        Object* found = nullptr;
-        if (path.rfind("./", 0) == 0 || path.rfind("../", 0) == 0 || path == "." || path == "..") {
-            found = const_cast<Object*>(&owner_);
-            std::string_view rest = path;
-            while (found && !rest.empty()) {
-                auto cut = rest.find('/');
-                std::string_view part = rest.substr(0, cut);
-                rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-                if (part.empty() || part == ".") continue;
-                found = part == ".." ? found->parent() : found->find_child(part);
-            }
-        } else {
-            found = scene_.find(path);
-        }
-        if (!found) throw FieldError("no object at \"" + v.as_string() + "\"");
-        return found;
-    }
-
-private:
-    const Scene& scene_;
-    const Object& owner_;
 };
 
 class Builder {
@@ -59,12 +73,31 @@ public:
         errors_.push_back(label_ + ": " + place + ": " + what);
     }
 
+    // Depth first, in file order, with a stack of its own: how deep the file nests never
+    // decides how deep this recursion goes.
     void objects(const Json& list, const std::string& place, Object* parent, bool templates) {
-        if (!list.is_array()) return error(place, "expected an array of objects");
-        std::set<std::string> names;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            std::string at = place + "/" + std::to_string(i);
-            const Json& o = list[i];
+        struct Level {
+            const Json* list;
+            std::string place;
+            Object* parent;
+            std::size_t next = 0;
+            std::set<std::string> names;
+        };
+        std::vector<Level> stack;
+        auto enter = [&](const Json& l, std::string at, Object* p) {
+            if (!l.is_array()) return error(at, "expected an array of objects");
+            stack.push_back({&l, std::move(at), p, 0, {}});
+        };
+        enter(list, place, parent);
+        while (!stack.empty()) {
+            Level& level = stack.back();
+            if (level.next == level.list->size()) {
+                stack.pop_back();
+                continue;
+            }
+            std::size_t i = level.next++;
+            std::string at = level.place + "/" + std::to_string(i);
+            const Json& o = (*level.list)[i];
             if (!o.is_object()) {
                 error(at, "expected an object");
                 continue;
@@ -80,12 +113,15 @@ public:
                 error(at, "object name \"" + n + "\" may not contain '/', '#' or ':'");
                 continue;
             }
-            if (!names.insert(n).second) {
+            if (!level.names.insert(n).second) {
                 error(at, "two objects named \"" + n + "\" side by side: paths would be ambiguous");
                 continue;
             }
-            Object& obj = templates ? scene_.create_template(n) : scene_.create_object(n, parent);
+            bool is_template = templates && stack.size() == 1;
+            Object& obj = is_template ? scene_.create_template(n) : scene_.create_object(n, level.parent);
             object(o, at, obj);
+            if (auto ch = o.find("children"); ch != o.end())
+                enter(*ch, at + "/children", &obj); // invalidates `level`
         }
     }
 
@@ -138,7 +174,6 @@ public:
                     component((*cs)[i], at + "/components/" + std::to_string(i), obj);
             }
         }
-        if (auto ch = o.find("children"); ch != o.end()) objects(*ch, at + "/children", &obj, false);
     }
 
     void component(const Json& c, const std::string& at, Object& obj) {
@@ -162,27 +197,16 @@ public:
             for (auto it = p.data->begin(); it != p.data->end(); ++it) {
                 const std::string& key = it.key();
                 if (key == "type") continue;
-                std::string place = p.place + "/" + key;
-                if (key == "enabled") {
-                    if (!it->is_boolean())
-                        error(place, who + ": \"enabled\" must be true or false");
-                    else
-                        p.component->set_enabled(it->get<bool>());
-                    continue;
-                }
-                const FieldInfo* f = info.field(key);
-                if (!f) {
-                    error(place, who + " has no field \"" + key + "\"");
-                    continue;
-                }
-                if (!f->set || !f->settable) {
-                    error(place, who + ": field \"" + key + "\" is not set from scene data");
-                    continue;
-                }
                 try {
-                    f->set(*p.component, from_nlohmann(*it), resolver);
+                    Value v;
+                    try {
+                        v = from_nlohmann(*it);
+                    } catch (const FieldError& e) {
+                        throw FieldError(", field \"" + key + "\": " + e.what());
+                    }
+                    set_scene_field(*p.component, key, v, resolver);
                 } catch (const FieldError& e) {
-                    error(place, who + ", field \"" + key + "\" (" + f->type() + "): " + e.what());
+                    error(p.place + "/" + key, who + e.what());
                 }
             }
         }

@@ -7,10 +7,32 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/schema.h"
+
 namespace engine {
 
 class World;
 class Scene;
+class Component;
+
+// A reference in scene data: a path from the scene's roots, or one relative to the object that
+// holds the field ("./Child", "../Sibling", ".."); "path#Type" names a component on it.
+class PathResolver : public Resolver {
+public:
+    PathResolver(const Scene& scene, const Object& owner) : scene_(scene), owner_(owner) {}
+    Object* object(const Value& v) const override;
+
+private:
+    const Scene& scene_;
+    const Object& owner_;
+};
+
+// The field `key` of a component as scene data sets it ("enabled" included). Throws FieldError
+// when the type has no such field or the scene may not set it; the message follows the
+// component's name ("Type has no field ...").
+const FieldInfo* scene_field(const Component& c, const std::string& key);
+// Sets that field as a scene file does; throws FieldError saying what is wrong, as above.
+void set_scene_field(Component& c, const std::string& key, const Value& v, const Resolver& r);
 
 class SceneLoader {
 public:

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/audio/sdl_audio.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/gl.h"
@@ -204,7 +205,8 @@ int play_in_window(World& world, const PlayOptions& options) {
     input.set_pause_on_focus_loss(options.pause_on_focus_loss);
     RenderSystem& render = world.system<RenderSystem>();
     render.attach(window.get(), scene.get(), &ui, &input, &state);
-    // TODO(audio): attach the SDL2_mixer device here once platform/audio is in this build.
+    // The sound card; without one the game plays silent, with one log line.
+    attach_sdl_audio(world, options.audio_driver, true);
 
     if (!options.scene.empty()) {
         if (options.scene.ends_with(".json"))

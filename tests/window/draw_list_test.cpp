@@ -5,6 +5,7 @@
 #include "../platform/harness.h"
 #include "platform/components/lights_camera.h"
 #include "platform/core/value.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -40,7 +41,7 @@ const char* kStreet = R"({
   ]})";
 
 struct DrawLists : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), standard_services()};
     std::set<std::string> warned;
     void SetUp() override {
         world.load_scene_file(test::write_temp("street.json", kStreet));
@@ -123,7 +124,7 @@ TEST_F(DrawLists, NoCameraNoView) {
 }
 
 TEST(CameraChoice, PriorityFirstThenTheLatestLive) {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), standard_services()};
     Scene& s = world.create_scene("cams");
     auto& a = s.create_object("A").add_component<Camera>();
     auto& b = s.create_object("B").add_component<Camera>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/harness.h"
+#include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -75,7 +76,7 @@ const char* kHud = R"({"objects": [
 ]})";
 
 struct UiLayout : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), standard_services()};
     const Vec2 screen{1280, 720};
     void SetUp() override {
         world.load_scene_file(test::write_temp("hud.json", kHud));

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Plays levels of "scene_day" headless through `busgame drive`: starts the level, presses the
-engine-start button (skipping a story first), lets the bus's Autopilot drive Levels[i]/Route and
+engine-start button (after the opening story, or skipping it with --skip), lets the bus's Autopilot drive Levels[i]/Route and
 waits until "Level<i>" is saved. Prints a short log of what happened.
 
     python3 tools/scenegen/playtest.py BUSGAME_EXE [LEVEL_NUMBER ...] [--timeout SECONDS] [-v]
@@ -13,8 +13,8 @@ import tempfile
 
 
 class Driver:
-    def __init__(self, exe, data_dir):
-        self.p = subprocess.Popen([exe, "--no-ads", "--data-dir", data_dir, "drive"], stdin=subprocess.PIPE,
+    def __init__(self, exe, data_dir, extra=()):
+        self.p = subprocess.Popen([exe, "--no-ads", "--data-dir", data_dir] + list(extra) + ["drive"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.since = 0
 
@@ -32,43 +32,49 @@ class Driver:
         return ans["events"]
 
     def close(self):
+        """Ends the session; the exit status of the game (non-zero: it failed or a sanitizer
+        reported a fault)."""
         try:
             self(cmd="quit")
         except Exception:
             pass
-        self.p.wait(timeout=10)
+        return self.p.wait(timeout=30)
 
 
-def find_button(tree, op):
-    """The path of the first object whose Button binds `op` (walks the scene with get)."""
-    raise NotImplementedError
-
-
-def play(exe, number, timeout, verbose):
+def play(exe, number, timeout, verbose, skip=False, extra=()):
     index = number - 1
     with tempfile.TemporaryDirectory() as data:
-        d = Driver(exe, data)
+        d = Driver(exe, data, extra)
         try:
             d(cmd="load", scene="scene_day", level=index)
             d.events()
             log = []
             started = False
             saved = False
+            aborted = []
             t = 0.0
             bus = "/Bus"
+            gm = next(c["fields"] for c in d(cmd="get", path="/GameManager")["object"]["components"]
+                      if c["type"] == "GameManager")
+            # The opening that holds the level before the engine-start key: its scene and its skip.
+            story = {1: (gm["cameraa"][0], gm["skip"][0]), 3: (gm["obj"][13], gm["skip"][1]),
+                     9: (gm["obj"][19], gm["skip"][4])}.get(number)
+            engine = gm["engineStart"]
+
+            def live(p):
+                return bool(p) and d(cmd="get", path=p)["object"]["active_in_hierarchy"]
+
+            seen = False  # the opening scene has shown (it starts a moment after the level)
             while t < timeout:
                 if not started:
-                    es = d(cmd="get", path="/Canvas/engineStart")["object"]
-                    if es["active_in_hierarchy"]:
-                        # A story in front of the button takes presses first: skip it.
-                        for skip in ("/Level3/StoryScene/Skip", "/Level9/StoryScene/Skip"):
-                            try:
-                                if d(cmd="get", path=skip)["object"]["active_in_hierarchy"]:
-                                    d(cmd="press", path=skip)
-                            except RuntimeError:
-                                pass
-                        r = d(cmd="press", path="/Canvas/engineStart")
-                        if r.get("pressed"):
+                    if story and live(story[0]):
+                        seen = True
+                    if story and skip and live(story[1]):
+                        d(cmd="press", path=story[1])
+                        log.append(f"{t:6.1f} skipped the opening")
+                    waiting = story and number != 1 and ((not seen and t < 3) or live(story[0]))
+                    if live(engine) and not waiting:
+                        if d(cmd="press", path=engine).get("pressed"):
                             started = True
                             d(cmd="set", path=bus, type="Autopilot",
                               fields={"enabled": True, "path": f"/Level{number}/Route"})
@@ -79,6 +85,8 @@ def play(exe, number, timeout, verbose):
                     k, data_ = e["kind"], e["data"]
                     if k == "pref_write" and data_.get("key") == f"Level{index}":
                         saved = True
+                    if k == "aborted":
+                        aborted.append(data_)
                     if verbose or k in ("pref_write", "aborted", "scene_load", "scene_load_failed"):
                         log.append(f"{e['time']:6.1f} {k} {json.dumps(data_)}")
                     elif k == "sound":
@@ -87,12 +95,17 @@ def play(exe, number, timeout, verbose):
                     o = d(cmd="get", path=bus)["object"]
                     ap = next(c for c in o["components"] if c["type"] == "Autopilot")
                     log.append(f"{t:6.1f} bus at {[round(x, 1) for x in o['position']]} next wp "
-                               f"{ap.get('next_waypoint')}")
+                               f"{ap['fields'].get('next_waypoint')}")
                 if saved:
                     break
-            return saved, t, log
+            # A step that a missing reference ended is a fault of the content, even if the level ends.
+            if aborted:
+                log.append(f"{len(aborted)} step(s) aborted")
         finally:
-            d.close()
+            rc = d.close()
+        if rc != 0:
+            log.append(f"the game exited with status {rc}")
+        return saved and not aborted and rc == 0, t, log
 
 
 def main():
@@ -101,10 +114,13 @@ def main():
     ap.add_argument("levels", nargs="*", type=int, default=[1, 2, 3])
     ap.add_argument("--timeout", type=float, default=400)
     ap.add_argument("-v", "--verbose", action="store_true")
+    ap.add_argument("--skip", action="store_true", help="press the skip button of an opening as soon as it shows")
+    ap.add_argument("--fps", type=float, help="frames per second of game time (the driver's default otherwise)")
     args = ap.parse_args()
     failed = 0
     for n in args.levels:
-        ok, t, log = play(args.exe, n, args.timeout, args.verbose)
+        ok, t, log = play(args.exe, n, args.timeout, args.verbose, args.skip,
+                         ['--fps', str(args.fps)] if args.fps else [])
         print(f"level {n}: {'completed' if ok else 'NOT completed'} after {t:.1f} s of game time")
         if not ok or args.verbose:
             print("\n".join("    " + line for line in log))

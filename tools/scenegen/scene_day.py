@@ -75,6 +75,9 @@ class Day:
         build_hud(self)
         self.markers = s.add(Node("Markers"))
         self.world = s.add(Node("World"))
+        # Parked cars and police cars of every region ("Fail" obstacles off the routes; read by no
+        # script, named by the controller's traffic fields).
+        self.traffic = s.add(Node("Traffic"))
         self.regions = {}
         self.night = None
         self.levels_group = None
@@ -112,9 +115,8 @@ def build_bus(day):
     kit._bus_shell(bus)
     wheels = []
     for nm, x, z in (("WheelFL", -1.1, 3.4), ("WheelFR", 1.1, 3.4), ("WheelRL", -1.1, -3.6), ("WheelRR", 1.1, -3.6)):
-        w = bus.add(Node(nm, pos=[x, 0.5, z]))
-        w.add(Node("Tyre", rot=[0, 0, 90], comps=[kit.shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
-        w.add(Node("Hub", rot=[0, 0, 90], comps=[kit.shape("cylinder", [0.5, 0.37, 0.5], "bus_roof")]))
+        # The controller keeps each wheel's rest rotation: the tyre's cylinder lies along x.
+        w = bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90], comps=[kit.shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
         wheels.append(w)
     door = bus.add(kit.door_leaf("Door"))
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
@@ -179,7 +181,8 @@ def build_rig(day):
     rig.comp("DrivingCamera", target=day.bus, use_hood=True, use_wheel=True, use_fixed=True, use_cinematic=True,
              use_top=True, hood_view=hood, wheel_view=wheel_view, fixed_view=fixed, cinematic_view=cinematic,
              distance=13, height=4.5, top_height=30)
-    rig.add(Node("rcc_cam").comp("Camera", far_clip_plane=600, field_of_view=60))
+    # Large devices see further (the controller raises the far plane to 200 m on them).
+    rig.add(Node("rcc_cam").comp("Camera", far_clip_plane=150, field_of_view=60))
     return rig
 
 
@@ -273,26 +276,21 @@ def build_hud(day):
                    reverseSound=rev, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 
 
-def skip_button(name, ops, gm, active):
-    return ui.button(name, "Skip ▸", [bind(gm, "GameManager", op) for op in ops], anchor=(1, 0), offset=(-110, 130),
-                     size=(150, 56), color=(0.1, 0.1, 0.1), font=26, layer=ui.SKIPS, active=active)
-
-
 def build_scenery(day):
     """Day and night, police lights, the environment copy and the shared stops."""
     s = day.scene
     dn = s.add(Node("DayNight"))
     day.night = dn.add(Node("NightLights", active=False))
     dn.comp("DayNight", day="sky_day", night="sky_night", lights=day.night)
-    sun = s.add(Node("Sun", pos=[0, 100, 0], rot=[50, 30, 0]))
-    sun.comp("Light", intensity=1.0, range=5000, color=[1, 0.97, 0.9], spot_angle=0)
+    # The environment copy: hills behind the blocks on both sides of every region's main road,
+    # within the driving camera's reach (clear of the side roads and the level-3 avenue).
     env = day.scene.templates.add(Node("Env"))
     for r in sorted(set(REGION)):
         x0 = REGION_SPACING * r
-        for k in range(6):
-            a = math.radians(k * 60 + 20)
-            env.add(Node(f"Hill{r}_{k}", pos=[x0 + 650 * math.sin(a), 0, 400 + 750 * math.cos(a)],
-                         comps=[kit.shape("cone", [260 + 30 * k, 60 + 15 * (k % 3), 260], "hill", [0, 30, 0])]))
+        for k, (x, z) in enumerate(((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))):
+            h = 35 + 10 * (k % 3)
+            env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
+                         comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
     s.add(Node("Environment").comp("Environment", environment=env))
 
     # The shared stops.
@@ -336,12 +334,12 @@ def load_levels(day):
 
 def placeholder_level(lv):
     """A level not built yet: a straight road from its start to a "Complete" bay."""
-    side = 300.0 * (lv.index % 2)
+    side = {3: 300.0, 4: -300.0, 5: 300.0, 7: -300.0}.get(lv.index, 0.0)  # apart in shared regions
     lane = lv.road(f"PlaceholderRoad{lv.number}", [(side, -20), (side, 220)])
     p, yaw = lane.at(10)
     lv.start(p, yaw)
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(40, right=7)[0], yaw))
-    lv.waypoints(lane, 20, 180, 20)
+    lv.waypoints(lane, 20, 180)
     goal, gy = lane.at(185)
     lv.root.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
     lv.particles(goal)
@@ -371,7 +369,7 @@ def fill_placeholders(day, levels):
                 n = parent.add(kit.crowd(name, [(p[0] + 6, 0, p[2] + 3 * i, -90) for i in range(2)], active=shown))
             elif kind == "skip":
                 ops = SKIP_OPS["obj17" if key == ("obj", 17) else k]
-                n = parent.add(skip_button(name, ops, gm, shown))
+                n = parent.add(ui.skip_button(name, gm, ops, shown))
             else:
                 n = parent.add(Node(name, active=shown))
                 if key == ("obj", 4):
@@ -441,7 +439,8 @@ def finish(day, levels):
         reverseSound=hud["reverseSound"], indicatorSound=hud["indicatorSound"], hedlightsObjects=parts["lamps"],
         Player=day.bus, uiHide=hud["uiHide"], rcc_cam=day.rig.child("rcc_cam"), rccCamera=day.rig,
         engineStart=hud["engineStart"], black_panel=hud["black_panel"], loading=hud["loading"],
-        compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, sit_Bus=parts["sit"],
+        compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, loading_p=hud["loading"],
+        comp_loading=hud["loading"], trafficSpawner=day.traffic, trafficManager=day.traffic, sit_Bus=parts["sit"],
         sitdouble_Bus=parts["dbl"], drop_passenge=parts["leaving"], drop_passengeL10=parts["leaving10"],
         busmirrors=hud["busmirrors"], _bus_door=parts["door"])
     for k in ("passengStand_1", "pessng_1", "comingBus", "doorR_1"):
@@ -450,12 +449,72 @@ def finish(day, levels):
     day.gm.comp("GameManager", **gm)
 
 
+def lint(day, levels):
+    """The level rules the loader cannot see; a broken one stops the build with the level named."""
+    problems = []
+    emergency = 0
+    for lv in levels:
+        n = lv.number
+        where = f"level {n}"
+        if lv.root.children[0].name != "Approach":
+            problems.append(f"{where}: child 0 of the level root must be the Approach group")
+        tags = {}
+        for o in lv.root.walk():
+            if o.tag:
+                tags.setdefault(o.tag, []).append(o)
+            for c in o.comps:
+                if c["type"] == "Checkpoint" and isinstance(c.get("str"), Node):
+                    t = c["str"]
+                    p = t
+                    while p is not None:
+                        if p is o:
+                            problems.append(f"{where}: {o.path()} reveals {t.path()}, its own descendant")
+                            break
+                        p = p.parent
+        for tag in ("Pick", "Pick_second", "Drop"):
+            if len(tags.get(tag, [])) > 1:
+                problems.append(f"{where}: more than one \"{tag}\" zone (each door scene plays once a level)")
+        if n == 1 and "Pick" in tags:
+            problems.append(f"{where}: a \"Pick\" zone would hide the controls for good")
+        if n in (1, 2, 7) and "Pick_second" in tags:
+            problems.append(f"{where}: a \"Pick_second\" zone would hold the bus for good")
+        if n in (1, 2, 4, 7) and "stopvoice" in tags:
+            problems.append(f"{where}: \"stopvoice\" says nothing in this level")
+        emergency += len(tags.get("EmergStop", []))
+        pts = [w.pos for w in lv.route.children]
+        start = day.arrays.strtpos.get(lv.index)
+        if not pts:
+            problems.append(f"{where}: the Route has no waypoints")
+        elif start is not None and math.hypot(pts[0][0] - start.pos[0], pts[0][2] - start.pos[2]) < 6:
+            problems.append(f"{where}: the Route's first waypoint is within 6 m of the start")
+        for a, b, w in zip(pts, pts[1:], lv.route.children[1:]):
+            if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
+                problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
+    level_tags = {"Pick", "Pick_second", "Drop", "Complete", "StartAI", "EmergStop", "stopvoice", "barier"}
+    roots = {id(lv.root) for lv in levels}
+    for top in day.scene.root.children:
+        if id(top) in roots:
+            continue
+        for o in top.walk():
+            if o.tag in level_tags:
+                problems.append(f"{o.path()}: a \"{o.tag}\" zone outside the level roots acts in every level")
+    if emergency > 1:
+        problems.append("more than one \"EmergStop\" zone: the game has a single crossing (traffic, studends)")
+    if problems:
+        raise ValueError("scene_day:\n  " + "\n  ".join(problems))
+
+
 def build():
     day = Day()
     build_scenery(day)
     levels = load_levels(day)
     fill_placeholders(day, levels)
+    lint(day, levels)
     finish(day, levels)
+    by_level = {}
     for p in day.placeholders:
-        print(f"scene_day: placeholder for {p}", file=sys.stderr)
+        level, what = p.split(": ", 1)
+        by_level.setdefault(level, []).append(what)
+    for level in sorted(by_level, key=lambda s: int(s.split()[1])):
+        print(f"scene_day: {level}: placeholders for {', '.join(by_level[level])}", file=sys.stderr)
     return day.scene

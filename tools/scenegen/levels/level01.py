@@ -3,7 +3,7 @@ bus pulls in behind and lets one rider off; then the player drives the riders to
 No scripted stop, no voice line: the route, its rings and the goal live in obj[4]."""
 from sg import kit, street, ui
 from sg.core import Node
-from sg.kit import bind, cue
+from sg.kit import cue
 
 TITLE = "First run"
 
@@ -15,7 +15,7 @@ GOAL = 740.0   # the goal bay, short of the road's end (a dead end)
 
 
 def build(lv):
-    gm = lv.day.gm
+    gm = lv.gm
     lane = lv.road("MainRoad", ROAD)
     lv.road("CrossStreet", SIDE)
     world_roads = [lane.points, [(lv.x0 + x, z) for x, z in SIDE]]
@@ -34,7 +34,13 @@ def build(lv):
         a = lane.at(START - 1 + 1.3 * i, right=7.0 + 0.5 * (i % 2))[0]
         b = lane.at(START + 1 + 1.3 * i, right=6.5)[0]
         waits.append([a, b, a, b, a, kit.door_point(start, yaw, out=1.2), kit.door_point(start, yaw)])
-    stand = lv.root.add(kit.walkers("WaitingRiders", waits, speed=0.55, active=True))
+    # obj[2] is the stop's opening scene: the timetable board and the riders waiting there, so
+    # that a skip (which hides obj[0..3]) also takes away riders who have not boarded yet.
+    stop_scene = lv.root.add(Node("StopScene"))
+    lv.obj[2] = stop_scene
+    stop_scene.add(kit.box("Timetable", lane.at(START - 4, right=7.8)[0], [1.2, 2.0, 0.15], "sign_white",
+                           rot=[0, yaw + 90, 0]))
+    stand = stop_scene.add(kit.walkers("WaitingRiders", waits, speed=0.75, active=True))
     lv.manager["passengStand_1"] = stand
 
     # The second bus: arrives behind ours at about 30 s and stops; its door opens at 33 s.
@@ -52,6 +58,10 @@ def build(lv):
                                                     kit.door_point(behind, yaw, out=4.5, along=3),
                                                     kit.door_point(behind, yaw, out=4.5, along=30)]],
                                   speed=1.2, seed=4))
+    # The open doorway of the second bus, seen while its rider steps off (the hand-over at 32 s
+    # stops the opening before it opens that door itself).
+    off.add(kit.box("Doorway", kit.door_point(behind, yaw, out=0.05), [0.04, 2.2, 1.1], "arrow_board",
+                    rot=[0, yaw, 0]))
     lv.manager["pessng_1"] = off
 
     # Opening props: obj[0] carries the hand-over cue at 32 s; obj[3] is the letterbox.
@@ -61,19 +71,12 @@ def build(lv):
     title = lv.root.add(ui.text("OpeningTitle", "Level 1 — First run", anchor=(0.5, 0.2), size=(700, 70), font=44,
                                 layer=ui.LETTERBOX))
     lv.obj[1] = title
-    board = lv.root.add(kit.box("Timetable", lane.at(START - 4, right=7.8)[0], [1.2, 2.0, 0.15], "sign_white",
-                                rot=[0, yaw + 90, 0]))
-    lv.obj[2] = board
-    letterbox = lv.root.add(Node("Letterbox"))
-    for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
-        bar = letterbox.add(Node(nm))
-        bar.comps.append(ui.rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=ui.LETTERBOX, pivot=pivot))
-    lv.obj[3] = letterbox
+    # The engine-start key stays hidden through this opening: nothing to keep presses off.
+    lv.obj[3] = lv.root.add(ui.letterbox(block=False))
     cam_pos = lane.at(START + 22, right=-9, y=5.0)[0]
     lv.cameraa[0] = lv.root.add(kit.camera("OpeningCamera", cam_pos, look_at=lane.at(START - 12, right=3, y=1.5)[0],
                                            priority=10, fov=55))
-    from scene_day import skip_button
-    lv.skip[0] = lv.root.add(skip_button("Skip", ["Skip_Cutscene_L1"], gm, True))
+    lv.skip[0] = lv.root.add(ui.skip_button("Skip", gm, ["Skip_Cutscene_L1"]))
 
     # obj[4]: the route, shown at the hand-over. Child 0 is the stop highlight it hides.
     route = lv.root.add(Node("RouteProps", active=False))
@@ -93,6 +96,7 @@ def build(lv):
     end, ey = lane.at(lane.length - 4)
     route.add(kit.bollards("DeadEnd", end, ey, count=5, gap=1.8))
     lv.particles(goal)
+    lv.world.add(kit.pond("Pond", lane.at(GOAL, right=-18)[0], (10, 16)))
 
     # The autopilot's route: from the stop to the goal bay.
-    lv.waypoints(lane, START + 12, GOAL, 16)
+    lv.waypoints(lane, START + 12, GOAL)

@@ -96,7 +96,7 @@ class Scene:
 
     def to_json(self):
         templates = {id(n) for c in self.templates.children for n in c.walk()}
-        doc = {"ambient_intensity": self.ambient}
+        doc = {"ambient_intensity": num(self.ambient)}
         if self.sky:
             doc["sky"] = self.sky
         if self.materials:
@@ -104,7 +104,7 @@ class Scene:
         if self.templates.children:
             doc["templates"] = [_node(c, templates) for c in self.templates.children]
         doc["objects"] = [_node(c, templates) for c in self.root.children]
-        return dumps(doc)
+        return dumps_scene(doc)
 
 
 def num(x):
@@ -170,6 +170,67 @@ def _node(n, templates):
 
 def dumps(doc):
     return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+
+
+def _compact(v):
+    return json.dumps(v, ensure_ascii=False, separators=(",", ":"))
+
+
+def _object_lines(o, ind):
+    """An object as lines: its own keys on the first line, one component per line, then its
+    children indented one more step. Compact enough to load fast, readable in a diff."""
+    head = {k: v for k, v in o.items() if k not in ("components", "children")}
+    comps, kids = o.get("components"), o.get("children")
+    first = _compact(head)[:-1]
+    if not comps and not kids:
+        return [ind + first + "}"]
+    lines = []
+    if comps:
+        lines.append(ind + first + ',"components":[')
+        for i, c in enumerate(comps):
+            lines.append(ind + "  " + _compact(c) + ("," if i + 1 < len(comps) else "]"))
+        if not kids:
+            lines[-1] += "}"
+            return lines
+        lines[-1] += ',"children":['
+    else:
+        lines.append(ind + first + ',"children":[')
+    for i, k in enumerate(kids):
+        sub = _object_lines(k, ind + " ")
+        if i + 1 < len(kids):
+            sub[-1] += ","
+        lines.extend(sub)
+    lines[-1] += "]}"
+    return lines
+
+
+def dumps_scene(doc):
+    """A scene file: top-level keys one per line, materials one per line, objects as above."""
+    out = ["{"]
+    keys = list(doc)
+    for n, key in enumerate(keys):
+        v = doc[key]
+        tail = "," if n + 1 < len(keys) else ""
+        if key in ("objects", "templates"):
+            out.append(f' "{key}":[')
+            for i, o in enumerate(v):
+                sub = _object_lines(o, "  ")
+                if i + 1 < len(v):
+                    sub[-1] += ","
+                out.extend(sub)
+            out.append(" ]" + tail)
+        elif key == "materials":
+            out.append(' "materials":{')
+            names = list(v)
+            for i, m in enumerate(names):
+                out.append(f"  {_compact(m)}:{_compact(v[m])}" + ("," if i + 1 < len(names) else ""))
+            out.append(" }" + tail)
+        else:
+            out.append(f" {_compact(key)}:{_compact(v)}{tail}")
+    out.append("}")
+    text = "\n".join(out) + "\n"
+    assert json.loads(text) == doc
+    return text
 
 
 # Plane geometry on the ground (x right, z forward, yaw in degrees, +z turning toward +x).

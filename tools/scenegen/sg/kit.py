@@ -5,7 +5,7 @@ positive turning +z toward +x). Nothing here knows about a particular level.
 """
 import math
 
-from .core import Comp, Node, offset, yaw_of
+from .core import Node, offset, yaw_of
 
 # ---------------------------------------------------------------------------------------------
 # Components
@@ -89,9 +89,10 @@ def ground(name, center, size, material="grass"):
     return n
 
 
-def road(name, points, width=8.0, sidewalk=3.0, markings=True, kerbs=True):
-    """A road along a list of ground points (x, z): surface with its collider, centre line,
-    kerbs with sidewalks, and a round joint at each bend."""
+def road(name, points, width=8.0, sidewalk=3.0):
+    """A road along a list of ground points (x, z): each stretch is its surface (the "road"
+    material draws the lane markings) with its collider, and a kerb-high sidewalk on each side;
+    a round joint fills each bend."""
     g = Node(name)
     for i in range(len(points) - 1):
         (x0, z0), (x1, z1) = points[i], points[i + 1]
@@ -102,12 +103,10 @@ def road(name, points, width=8.0, sidewalk=3.0, markings=True, kerbs=True):
         seg = g.add(Node(f"S{i:02d}", pos=mid, rot=[0, yaw, 0]))
         seg.comps.append(shape("box", [width, 0.2, length], "road", [0, -0.08, 0]))
         seg.comps.append(collider([width, 1, length], [0, -0.5, 0]))
-        if markings:
-            seg.add(Node("Line", comps=[shape("box", [0.15, 0.02, length], "road_line", [0, 0.03, 0])]))
-        if kerbs:
+        if sidewalk:
             for side, sx in (("KerbL", -1), ("KerbR", 1)):
-                k = seg.add(Node(side, pos=[sx * (width / 2 + sidewalk / 2), 0, 0]))
-                k.comps.append(shape("box", [sidewalk, 0.15, length], "pavement", [0, 0.075, 0]))
+                seg.add(Node(side, pos=[sx * (width + sidewalk) / 2, 0, 0],
+                             comps=[shape("box", [sidewalk, 0.15, length], "pavement", [0, 0.075, 0])]))
     for i in range(1, len(points) - 1):
         x, z = points[i]
         j = g.add(Node(f"J{i:02d}", pos=[x, 0, z]))
@@ -144,6 +143,14 @@ class Lane:
         self.points = points
         self.right = right
         self.length = polyline_length(points)
+
+    def corners(self):
+        """Distances along the lane of its polyline's inner points."""
+        out, d = [], 0.0
+        for i in range(1, len(self.points) - 1):
+            d += math.hypot(self.points[i][0] - self.points[i - 1][0], self.points[i][1] - self.points[i - 1][1])
+            out.append(d)
+        return out
 
     def at(self, d, right=None, y=0.0):
         (x, z), yaw = along(self.points, d)
@@ -201,21 +208,21 @@ def checkpoint_chain(name, lane, start, end, step=60.0, active=False):
         r.comps.append(collider([5, 3, 2], [0, 1.5, 0], trigger=True))
         r.add(Node("Glow", comps=[shape("cylinder", [4.5, 0.05, 4.5], "ring", [0, 0.06, 0])]))
         rings.append(r)
-    for i, r in enumerate(rings):
-        nxt = rings[i + 1] if i + 1 < len(rings) else None
-        if nxt is None:
-            # The last ring shows a small flag that stays.
-            nxt = r.add(Node("Done", active=False, comps=[shape("cone", [0.6, 1.2, 0.6], "ring", [0, 0.6, 0])]))
-        r.comp("Checkpoint", checkpoint=r.child("Glow"), str=nxt)
+    for r in rings:
         g.add(r)
+    # The last ring shows a flag that stays: a sibling, since a passed ring removes itself.
+    last = rings[-1]
+    done = g.add(Node("Done", pos=last.pos, rot=last.rot, active=False,
+                      comps=[shape("cone", [0.6, 1.2, 0.6], "ring", [0, 0.6, 0])]))
+    for i, r in enumerate(rings):
+        r.comp("Checkpoint", checkpoint=r.child("Glow"), str=rings[i + 1] if i + 1 < len(rings) else done)
     return g
 
 
 def arrow_sign(name, pos, yaw, speed=0.15):
     """A roadside sign of four chevrons lighting one after another (MovingArrows)."""
-    s = Node(name, pos=pos, rot=[0, yaw, 0])
+    s = Node(name, pos=pos, rot=[0, yaw, 0], comps=[shape("box", [2.6, 0.8, 0.1], "arrow_board", [0, 1.6, 0])])
     s.add(box("Post", [0, 0, 0], [0.15, 1.2, 0.15], "pole"))
-    s.add(box("Board", [0, 1.2, 0], [2.6, 0.8, 0.1], "arrow_board"))
     fields = {}
     names = ["one", "two", "three", "Four"]
     for i, n in enumerate(names):
@@ -231,9 +238,11 @@ def arrow_sign(name, pos, yaw, speed=0.15):
 # Street furniture
 
 
-def building(name, pos, yaw, size, material, roof="roof_flat", solid=True):
+def building(name, pos, yaw, size, material, roof=None, solid=True):
+    """A block of a building, its walls drawn with windows; with `roof`, a roof slab on top."""
     b = box(name, pos, size, material, rot=[0, yaw, 0], solid=solid)
-    b.add(box("Roof", [0, size[1], 0], [size[0] + 0.4, 0.4, size[2] + 0.4], roof))
+    if roof:
+        b.add(box("Roof", [0, size[1], 0], [size[0] + 0.4, 0.4, size[2] + 0.4], roof))
     return b
 
 
@@ -302,7 +311,8 @@ def person(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin", height=1.75, act
     p.comps.append(shape("capsule", [0.45, body_h, 0.35], shirt, [0, body_h / 2, 0]))
     p.add(Node("Head", pos=[0, body_h + 0.13, 0], comps=[shape("sphere", [0.26, 0.26, 0.26], skin)]))
     if bag:
-        p.add(Node("Bag", pos=[0, body_h * 0.62, -0.25], comps=[shape("box", [0.32, 0.4, 0.16], "school_bag")]))
+        # A school child: the bag's colour on the body, no extra object.
+        p.comps[0]["material"] = "school_bag"
     return p
 
 
@@ -325,16 +335,20 @@ def crowd(name, spots, active=True, seed=0, kids=False):
 
 
 def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
-    """Riders each walking its own prepared path (lists of (x, y, z)), starting on its first
-    point; the paths are siblings of the figures, so they stay put while the figures move."""
+    """Riders walking prepared paths: each route is a list of (x, y, z), the figure starting on
+    its first point. Routes with the same points after the first share one path (a queue). The
+    paths are siblings of the figures, so they stay put while the figures move."""
     g = Node(name, active=active)
     paths = g.add(Node("Paths"))
+    shared = {}
     for i, pts in enumerate(routes):
-        pth = paths.add(path(f"Path{i}", pts[1:]))
+        key = tuple(tuple(round(c, 3) for c in q) for q in pts[1:])
+        if key not in shared:
+            shared[key] = paths.add(path(f"Path{len(shared)}", pts[1:]))
         f = g.add(person(f"R{i}", pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]),
                          SHIRTS[(i + seed) % len(SHIRTS)], "skin_dark" if (i + seed) % 3 == 1 else "skin",
                          height=1.3 if kids else 1.62 + 0.04 * ((i * 5 + seed) % 4), bag=kids))
-        fol = {"type": "WaypointFollower", "path": pth, "speed": speed + 0.1 * (i % 3)}
+        fol = {"type": "WaypointFollower", "path": shared[key], "speed": speed + 0.1 * (i % 3)}
         if not enabled:
             fol["enabled"] = False
         f.comps.append(fol)
@@ -368,36 +382,29 @@ BUS_DOOR = (1.45, 0.0, 4.4)
 BUS_LENGTH = 11.0
 
 
-def door_point(marker_pos, yaw, out=0.0, along=0.0):
+def door_point(marker_pos, yaw, out=0.0, along=0.0, y=0.0):
     """The kerb-side door of a bus whose origin stands on marker_pos facing yaw; `out` metres
-    further out to the kerb, `along` metres forward."""
-    return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=0.0))
+    further out to the kerb, `along` metres forward, at height y."""
+    return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=y))
 
 
 def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
-    """Paths for riders walking from the kerb to the door of a bus on the marker (and in)."""
-    routes = []
-    for i in range(count):
-        start = door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)
-        kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
-        door = door_point(marker_pos, yaw, out=0.0)
-        pts = [start, kerb, door]
-        if inside:
-            pts.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
-        routes.append(pts)
-    return routes
+    """Paths for riders queueing from the kerb to the door of a bus on the marker (and in)."""
+    kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
+    door = door_point(marker_pos, yaw, out=0.0)
+    tail = [kerb, door]
+    if inside:
+        tail.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
+    return [[door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)] + tail
+            for i in range(count)]
 
 
 def leaving_routes(marker_pos, yaw, count, to_side=4.5):
     """Paths for riders stepping off the bus on the marker and walking away along the kerb."""
-    routes = []
-    for i in range(count):
-        inside = list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5 - 0.8 * i, right=0.3, up=0.4))
-        door = door_point(marker_pos, yaw, out=0.0)
-        kerb = door_point(marker_pos, yaw, out=1.5)
-        away = door_point(marker_pos, yaw, out=to_side, along=4.0 + 2.0 * i)
-        routes.append([inside, door, kerb, away])
-    return routes
+    tail = [door_point(marker_pos, yaw, out=0.0), door_point(marker_pos, yaw, out=1.5),
+            door_point(marker_pos, yaw, out=to_side, along=6.0)]
+    return [[list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5 - 0.8 * i, right=0.3, up=0.4))] + tail
+            for i in range(count)]
 
 
 def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid=True, active=True):
@@ -407,9 +414,10 @@ def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid
     if solid:
         c.comps.append(collider([width, 1.4, length], [0, 0.8, 0]))
     c.add(Node("Cabin", comps=[shape("box", [width - 0.2, 0.6, length * 0.5], "glass", [0, 1.4, -0.2])]))
-    for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
-        c.add(Node(f"Wheel{i}", pos=[x * width / 2, 0.35, z * length * 0.32], rot=[0, 0, 90],
-                   comps=[shape("cylinder", [0.7, 0.25, 0.7], "tyre")]))
+    # One cylinder per axle: its ends are the two wheels.
+    for i, z in enumerate((1, -1)):
+        c.add(Node(f"Axle{i}", pos=[0, 0.35, z * length * 0.32], rot=[0, 0, 90],
+                   comps=[shape("cylinder", [0.7, width + 0.1, 0.7], "tyre")]))
     return c
 
 
@@ -429,11 +437,14 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
     shell.comps.append(collider([width, height - 0.5, length], [0, 0.5 + (height - 0.5) / 2, 0]))
     shell.add(Node("Windows", comps=[shape("box", [width + 0.02, 0.7, length * (0.9 if bus else 0.35)],
                                            "bus_windows", [0, height - 0.6, length * (0 if bus else 0.25)])]))
+    if bus:
+        shell.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, height - 0.1, length / 2 + 0.02])]))
     tyres = []
     for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
-        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33]))
-        t.comps.append({"type": "TyreSpinner", "speed": [360, 0, 0], "enabled": False})
-        t.add(Node("Rim", rot=[0, 0, 90], comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
+        # The cylinder lies along x; it spins about its own axis (local y).
+        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33], rot=[0, 0, 90],
+                       comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
+        t.comps.append({"type": "TyreSpinner", "speed": [0, 360, 0], "enabled": False})
         tyres.append(t)
     pth = path(name + "Path", route)
     v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
@@ -495,13 +506,84 @@ def confetti(name, pos, active=False):
     """A goal's celebration: a burst of coloured pieces and a sound."""
     g = Node(name, pos=pos, active=active)
     mats = ["confetti_a", "confetti_b", "confetti_c"]
-    for i in range(12):
-        a = i * 30.0
+    for i in range(6):
+        a = i * 60.0
         r = 2.0 + (i % 3)
         x, zz = r * math.sin(math.radians(a)), r * math.cos(math.radians(a))
         g.add(Node(f"C{i:02d}", pos=[x, 4.0 + (i % 4), zz], rot=[i * 17, i * 29, 0],
-                   comps=[shape("box", [0.3, 0.05, 0.2], mats[i % 3])]))
+                   comps=[shape("box", [0.6, 0.05, 0.4], mats[i % 3])]))
     g.add(Node("Burst", pos=[0, 6, 0], comps=[shape("sphere", [1.2, 1.2, 1.2], "confetti_c"),
                                              {"type": "Light", "intensity": 3, "range": 20, "color": [1, 0.9, 0.5]}]))
     g.comps.append({"type": "AudioSource", "clip": "celebration", "play_on_enable": True})
     return g
+
+
+def police_car(name, pos, yaw, tag="Fail"):
+    """A parked police car whose roof bar flashes blue and red (PoliceLight)."""
+    c = car(name, pos, yaw, body="police", tag=tag)
+    bar = c.add(Node("LightBar", pos=[0, 1.75, -0.2]))
+    sides = []
+    for nm, x, mat, col in (("Blue", -0.4, "police_blue", [0.2, 0.4, 1]), ("Red", 0.4, "police_red", [1, 0.2, 0.2])):
+        sides.append(bar.add(Node(nm, pos=[x, 0, 0], comps=[
+            shape("box", [0.6, 0.15, 0.3], mat), {"type": "Light", "intensity": 2, "range": 12, "color": col}])))
+    c.comp("PoliceLight", light_1=sides[0], light_2=sides[1], speed=0.1, off=0.05)
+    return c
+
+
+def road_works(name, pos, yaw, length=8.0):
+    """Road works on the verge: a striped fence, a pulsing beacon (policelights) and a pair of
+    lamps that blink in turn (light). Solid and "Fail"."""
+    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    g.add(box("Fence", [0, 0, 0], [0.3, 1.1, length], "fence_works", solid=True, tag="Fail"))
+    beacon = g.add(Node("Beacon", pos=[0, 1.3, length / 2], comps=[
+        shape("sphere", [0.3, 0.3, 0.3], "arrow_on"), {"type": "Light", "intensity": 2, "range": 10,
+                                                       "color": [1, 0.7, 0.1]}]))
+    beacon.comp("policelights", lights=True)
+    pair = []
+    for nm, z in (("LampA", -length / 2), ("LampB", 0)):
+        pair.append(g.add(Node(nm, pos=[0, 1.25, z], comps=[
+            shape("sphere", [0.2, 0.2, 0.2], "police_red"), {"type": "Light", "intensity": 1.5, "range": 6,
+                                                             "color": [1, 0.3, 0.1]}])))
+    g.comp("light", light1=pair[0], light2=pair[1])
+    return g
+
+
+def zebra(name, pos, yaw, width=8.0, depth=4.0):
+    """A zebra crossing painted across the road (no collider)."""
+    return Node(name, pos=pos, rot=[0, yaw, 0], comps=[shape("box", [width, 0.02, depth], "zebra", [0, 0.03, 0])])
+
+
+def billboard(name, pos, yaw):
+    """An advertising board whose picture scrolls (ScrollUV on its renderer)."""
+    b = Node(name, pos=pos, rot=[0, yaw, 0])
+    b.add(box("Legs", [0, 0, 0], [4.2, 2.5, 0.2], "pole"))
+    face = b.add(Node("Face", pos=[0, 2.5, 0], comps=[shape("box", [6, 3, 0.25], "billboard", [0, 1.5, 0]),
+                                                     {"type": "Renderer", "materials": ["billboard"]}]))
+    face.comp("ScrollUV", scrollSpeed_X=0.1, scrollSpeed_Y=0)
+    return b
+
+
+def pond(name, pos, size):
+    """Still water in a park: its surface moves (Animationtexture). Not a "Water" zone."""
+    p = Node(name, pos=pos)
+    p.comps.append(shape("box", [size[0], 0.05, size[1]], "water", [0, 0.03, 0]))
+    p.comps.append({"type": "Renderer", "materials": ["water"]})
+    p.comp("Animationtexture", Animationspeed=[0.05, 0.02])
+    return p
+
+
+def water(name, pos, yaw, size, depth=2.0):
+    """A body of water: its moving surface and one wide "Water" volume (drag, then failure)."""
+    w = Node(name, pos=pos, rot=[0, yaw, 0], tag="Water")
+    w.comps.append(shape("box", [size[0], 0.1, size[1]], "water", [0, -0.3, 0]))
+    w.comps.append({"type": "Renderer", "materials": ["water"]})
+    w.comps.append(collider([size[0], depth, size[1]], [0, depth / 2 - 0.4, 0], trigger=True))
+    w.comp("Animationtexture", Animationspeed=[0.04, 0.03])
+    return w
+
+
+def duck(name, pos, yaw=0.0):
+    """A duck, about 40 cm long: body and head."""
+    d = Node(name, pos=pos, rot=[0, yaw, 0], comps=[shape("sphere", [0.3, 0.22, 0.4], "duck", [0, 0.15, 0])])
+    d.add(Node("Head", pos=[0, 0.32, 0.15], comps=[shape("sphere", [0.14, 0.14, 0.14], "duck")]))
+    return d

@@ -34,6 +34,15 @@ class Arrays:
         self.owner = {}    # (array, index) -> level index that set it
 
 
+class Stop:
+    """What Level.stop built: zone, reveal, carrier, marker, waiting, boarding (None where not
+    asked for), and the stop's place and facing (pos, yaw)."""
+
+    def __init__(self, **kw):
+        self.zone = self.reveal = self.carrier = self.marker = self.waiting = self.boarding = None
+        self.__dict__.update(kw)
+
+
 class Level:
     def __init__(self, day, index, region):
         self.day = day
@@ -44,9 +53,11 @@ class Level:
         self.root = Node(f"Level{self.number}", active=False)
         self.approach = self.root.add(Node("Approach"))
         self.route = self.root.add(Node("Route"))
-        # Scene-level content of the region (always shown): roads, buildings, street.
-        self.world = day.region(region)
-        self.lights = day.night_region(region)
+        # Scene-level content (always shown), one group per level inside its region, so that two
+        # levels sharing a region never clash on names: roads, buildings, street, night lights.
+        self.world = day.region(region).add(Node(f"Level{self.number}"))
+        self.lights = day.night_region(region).add(Node(f"Level{self.number}"))
+        self.traffic = day.traffic.add(Node(f"Level{self.number}"))
         self._wp = 0
         a = day.arrays
         self.obj = _Slot(a, "obj", index)
@@ -55,6 +66,15 @@ class Level:
         self.cameraa = _Slot(a, "cameraa", index)
         self.player = _Slot(a, "player", index)
         self.manager = _Slot(a, "manager", index)
+
+    @property
+    def gm(self):
+        """The GameManager host: the target of script cues and skip bindings."""
+        return self.day.gm
+
+    @property
+    def bus(self):
+        return self.day.bus
 
     # Places ---------------------------------------------------------------------------------
     def at(self, x, z, y=0.0):
@@ -69,6 +89,15 @@ class Level:
         """A scene-level road of this region along region points (x, z); returns its Lane."""
         self.world.add(kit.road(name, [(self.x0 + x, z) for x, z in points], **kw))
         return self.lane(points)
+
+    def shared_stop(self, spec):
+        """The lane of a shared stop's stretch of road (sg/shared.py) and the stop's distance
+        along it: `lane, d = lv.shared_stop(shared.STOP9)`; its marker, shelter and riders exist
+        already, so build only this level's zones there (lv.stop(..., shelter=False))."""
+        if spec["region"] != self.region:
+            raise ValueError(f"level {self.number} is not in region {spec['region']}")
+        z0 = spec["z"]
+        return self.lane([(0, z0 - 60), (0, z0 + 60)]), 60.0
 
     def start(self, pos, yaw):
         """strtpos[this level]: where the bus stands at the level start."""
@@ -89,12 +118,20 @@ class Level:
         self.route.add(Node(f"W{self._wp:02d}", pos=[pos[0], 0, pos[2]]))
         self._wp += 1
 
-    def waypoints(self, lane, d0, d1, step=20.0):
-        """Route points every `step` metres along a lane from d0 to d1 (both included)."""
+    def waypoints(self, lane, d0, d1, step=40.0):
+        """Route points along a lane from d0 to d1 (both included): at most `step` metres apart
+        on the straight, and closer through the bends (one every 12 m within 20 m of a corner)."""
+        corners = lane.corners()
         d = d0
         while d < d1 - 1e-6:
             self.waypoint(lane.at(d)[0])
-            d += step
+            near = any(abs(d - c) < 20 for c in corners)
+            nxt = d + (12.0 if near else step)
+            # Do not run past a bend on a long step.
+            for c in corners:
+                if d + 12.0 <= c - 20 < nxt:
+                    nxt = c - 20
+            d = min(nxt, d1) if nxt < d1 - 6 else d1
         self.waypoint(lane.at(d1)[0])
 
     def particles(self, pos):
@@ -109,9 +146,50 @@ class Level:
         self.player[f"checkpoints_{self.number}"] = g
         return g
 
+    def parked(self, node):
+        """A parked car or other street vehicle at scene level (always shown)."""
+        return self.traffic.add(node)
+
     def high_detail(self, node):
         self.day.arrays.highdevice.append(node)
         return node
+
+
+    def stop(self, name, lane, d, tag, parent=None, cues=None, carrier=None, reveals=None, marker=None,
+             waiting=0, waiting_parent=None, boarding=0, shelter=True, seed=0):
+        """A stop `d` metres along `lane`, for a zone tagged `tag` ("Pick", "Pick_second", "Drop"):
+
+        - the tagged zone (with its ground mark as child 0) under `parent` (default: the level root);
+        - with `cues` (a list of kit.cue), a hidden cue carrier (named `carrier`, default
+          "<name>Cues") under the root, and a reveal zone of the same place and size that shows it;
+          or with `reveals`, a reveal zone that shows that object (a stage group);
+        - with `marker` = k, dummy_pos[k] on the stop;
+        - a shelter on the kerb (scene level);
+        - `waiting` riders standing at the shelter (shown; under `waiting_parent`, default the root);
+        - `boarding` riders walking from the kerb to the door of the bus standing on the stop
+          (hidden until a script shows them), with their own camera."""
+        pos, yaw = lane.at(d)
+        parent = parent or self.root
+        zone = parent.add(kit.stop_zone(name, pos, yaw, tag))
+        st = Stop(zone=zone, pos=pos, yaw=yaw)
+        if cues is not None:
+            st.carrier = self.root.add(kit.carrier(carrier or name + "Cues", cues))
+            reveals = st.carrier
+        if reveals is not None:
+            st.reveal = parent.add(kit.reveal(name + "Reveal", zone, reveals))
+        if marker is not None:
+            st.marker = self.marker(marker, pos, yaw)
+        if shelter:
+            self.world.add(kit.shelter(name + "Shelter", lane.at(d + 3, right=lane.right + 5.5)[0], yaw))
+        if waiting:
+            spots = [lane.at(d + 1 + 1.3 * i, right=lane.right + 4.9 + 0.6 * (i % 2))[0] + [yaw - 90]
+                     for i in range(waiting)]
+            st.waiting = (waiting_parent or self.root).add(kit.crowd(name + "Waiting", spots, seed=seed))
+        if boarding:
+            st.boarding = self.root.add(kit.walkers(name + "Boarding", kit.boarding_routes(pos, yaw, boarding), seed=seed))
+            st.boarding.add(kit.camera("Camera", lane.at(d + 15, right=lane.right + 7, y=2.5)[0],
+                                       look_at=kit.door_point(pos, yaw, out=1, y=1.2)))
+        return st
 
 
 class _Slot:

@@ -3,13 +3,10 @@
 MATERIALS = {
     # Ground and road
     "road": {"color": [0.22, 0.22, 0.24], "pattern": "road", "pattern_color": [0.95, 0.95, 0.9], "scale": 8},
-    "road_line": {"color": [0.95, 0.95, 0.9]},
-    "kerb": {"color": [0.62, 0.62, 0.6]},
     "pavement": {"color": [0.7, 0.68, 0.64], "pattern": "checker", "pattern_color": [0.64, 0.62, 0.58], "scale": 1},
     "grass": {"color": [0.3, 0.55, 0.25], "pattern": "grass", "pattern_color": [0.26, 0.48, 0.22], "scale": 4},
     "zebra": {"color": [0.22, 0.22, 0.24], "pattern": "zebra", "pattern_color": [0.96, 0.96, 0.96], "scale": 1},
     "water": {"color": [0.15, 0.35, 0.6], "pattern": "water", "pattern_color": [0.3, 0.55, 0.8], "scale": 6},
-    "bay": {"color": [0.28, 0.27, 0.25], "pattern": "stripes", "pattern_color": [0.9, 0.75, 0.1], "scale": 2},
     "stop_mark": {"color": [0.95, 0.8, 0.1], "alpha": 0.8},
     # The bus
     "bus_body": {"color": [0.95, 0.72, 0.1]},
@@ -80,7 +77,6 @@ MATERIALS = {
     "confetti_b": {"color": [0.2, 0.6, 1], "emissive": 4},
     "confetti_c": {"color": [1, 0.9, 0.2], "emissive": 4},
     "duck": {"color": [0.95, 0.85, 0.2]},
-    "duck_beak": {"color": [0.95, 0.5, 0.1]},
     # Sky
     "sky_day": {"color": [0.55, 0.75, 0.95]},
     "sky_night": {"color": [0.04, 0.05, 0.12]},

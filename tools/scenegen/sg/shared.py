@@ -2,6 +2,8 @@
 
 Region coordinates: x metres right of the region's axis, z along it; the shared stops lie on a
 straight stretch of road along +z through (0, z0 - 60) .. (0, z0 + 60), driven on its right lane (x = 2).
+A level reaches it by extending its own roads from either end; `lv.shared_stop(STOP9)` gives the
+stretch's lane and the stop's distance along it.
 """
 
 # dummy_pos[7]: level 4's drop-off and level 5's stop 2 (region 3).

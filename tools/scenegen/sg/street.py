@@ -4,9 +4,8 @@ import math
 from . import kit
 from .core import Node, offset
 
-BUILDINGS = [("house_cream", "roof", (10, 7, 9)), ("house_blue", "roof", (9, 9, 10)),
-             ("house_brick", "roof", (12, 8, 10)), ("office_grey", "roof_flat", (14, 18, 12)),
-             ("office_glass", "roof_flat", (12, 24, 12)), ("house_cream", "roof_flat", (16, 6, 10))]
+BUILDINGS = [("house_cream", (14, 7, 10)), ("house_blue", (16, 10, 11)), ("house_brick", (18, 8, 11)),
+             ("office_grey", (20, 18, 13)), ("office_glass", (16, 26, 13)), ("house_cream", (22, 6, 11))]
 
 
 def _seg_dist(p, a, b):
@@ -26,7 +25,7 @@ def clear_of(p, roads, margin):
     return True
 
 
-def dress(lv, name, lane, d0, d1, roads, keep_clear=(), step=26.0, seed=0, lamps=True, buildings=True):
+def dress(lv, name, lane, d0, d1, roads, keep_clear=(), step=34.0, seed=0, lamps=True, buildings=True):
     """Dresses both sides of `lane`'s road from d0 to d1 metres. `roads` lists every road of the
     region as world (x, z) polylines (nothing is put on them); `keep_clear` lists distances
     along the lane where nothing goes (stops, junctions). Returns the group (scene level)."""
@@ -43,16 +42,22 @@ def dress(lv, name, lane, d0, d1, roads, keep_clear=(), step=26.0, seed=0, lamps
         (x, z), yaw = kit.along(lane.points, d)
         for side in (-1, 1):
             i += 1
-            mat, roof, size = BUILDINGS[i % len(BUILDINGS)]
-            setback = 7.5 + size[2] / 2 + 2
+            mat, (frontage, height, depth) = BUILDINGS[i % len(BUILDINGS)]
+            # The block's local z runs along the road: its size is depth (x) by frontage (z).
+            setback = 7.5 + depth / 2 + 2
             p = offset((x, 0, z), yaw, right=side * setback)
-            if buildings and clear_of((p[0], p[2]), roads, size[2] / 2 + 6) and clear_of((p[0], p[2]), roads, size[0] / 2 + 5):
-                g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, size, mat, roof))
+            if buildings and clear_of((p[0], p[2]), roads, math.hypot(depth, frontage) / 2 + 4):
+                g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, (depth, height, frontage), mat))
+                if i % 3 == 0:
+                    # Lit windows on the street side at night.
+                    front = offset((p[0], 0, p[2]), yaw, right=-side * (depth / 2 + 0.05))
+                    lights.add(kit.box(f"{name}_W{i:03d}", [front[0], 2.5, front[2]],
+                                       [0.05, height - 4, frontage * 0.8], "lit_windows", rot=[0, yaw, 0]))
             t = offset((x, 0, z), yaw, ahead=step / 2, right=side * 6.0)
-            if clear_of((t[0], t[2]), roads, 4.5):
+            if (i // 2) % 2 == 1 and clear_of((t[0], t[2]), roads, 4.5):
                 (detail if i % 2 else g).add(kit.tree(f"T{i:03d}", [t[0], 0, t[2]], 5.5 + (i % 3),
                                                      "leaves" if i % 2 else "leaves_dark"))
-            if lamps and (i // 2) % 2 == 0:
+            if lamps and (i // 2) % 2 == 0 and side == ((i // 4) % 2) * 2 - 1:
                 lp = offset((x, 0, z), yaw, ahead=-step / 4, right=side * 5.2)
                 if clear_of((lp[0], lp[2]), roads, 4.5):
                     ly = yaw + (0 if side > 0 else 180)

@@ -56,3 +56,23 @@ def button(name, label, bindings, anchor=(0.5, 0.5), offset=(0, 0), size=(220, 6
 def column(x_anchor, top, gap, items):
     """Lays out (name, label, bindings) rows as buttons one under another."""
     return [button(nm, lb, bd, anchor=(x_anchor, 0), offset=(0, top + i * gap)) for i, (nm, lb, bd) in enumerate(items)]
+
+
+def skip_button(name, manager, ops, active=True):
+    """A small "Skip" button, top right, above the story letterboxes; a press calls each of the
+    controller's operations `ops` in order."""
+    return button(name, "Skip ▸", [{"target": manager, "type": "GameManager", "op": op} for op in ops],
+                  anchor=(1, 0), offset=(-110, 130), size=(150, 56), color=(0.1, 0.1, 0.1), font=26, layer=SKIPS,
+                  active=active)
+
+
+def letterbox(name="Letterbox", block=True, active=True):
+    """Cinema bars top and bottom. With `block`, a faint full-screen rect under them keeps
+    presses off everything below its layer (the engine-start key during a story)."""
+    n = Node(name, active=active)
+    if block:
+        n.comps.append(rect((0, 0), (0, 0), (1280, 720), (0, 0, 0), 0.08, layer=LETTERBOX, pivot=(0, 0)))
+    for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
+        bar = n.add(Node(nm))
+        bar.comps.append(rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=LETTERBOX, pivot=pivot))
+    return n

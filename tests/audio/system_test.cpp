@@ -1,0 +1,248 @@
+// The AudioSystem in front of a device: what reaches the device, and what the trace keeps.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../physics/support.h"
+#include "platform/components/audio.h"
+#include "platform/services/standard_services.h"
+#include "platform/vehicle/engine_sound.h"
+#include "recording_device.h"
+
+using namespace engine;
+using audio_test::DeviceCalls;
+using audio_test::RecordingDevice;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+WorldOptions quiet() {
+    WorldOptions o;
+    o.quiet = true;
+    return o;
+}
+
+struct Audio : ::testing::Test {
+    World world{quiet(), standard_services()};
+    Scene& scene = world.create_scene("t");
+    std::shared_ptr<DeviceCalls> device = std::make_shared<DeviceCalls>();
+    AudioSystem& audio = world.system<AudioSystem>();
+
+    void attach() { audio.set_device(std::make_unique<RecordingDevice>(device)); }
+    AudioSource& source(const std::string& name, const std::string& clip = {}, bool loop = false) {
+        auto& s = scene.create_object(name).add_component<AudioSource>();
+        s.clip = AudioClip{clip};
+        s.loop = loop;
+        return s;
+    }
+    // The device's calls since the last look, without the loads.
+    Calls take() {
+        Calls out;
+        for (auto& c : device->calls)
+            if (c.rfind("load ", 0) != 0) out.push_back(c);
+        device->calls.clear();
+        return out;
+    }
+    std::vector<std::string> of_kind(const std::string& kind, const std::string& field) {
+        std::vector<std::string> out;
+        for (auto& e : world.trace().of_kind(kind))
+            out.push_back(e.data.find(field)->as_string());
+        return out;
+    }
+};
+
+TEST_F(Audio, TheListenerVolumeIsTheDevicesMasterVolume) {
+    set_listener_volume(world, 0.25);
+    attach();
+    EXPECT_EQ(device->master, 0.25) << "a device attached later starts at the listener volume";
+    set_listener_volume(world, 0); // pause
+    EXPECT_EQ(device->master, 0);
+    set_listener_volume(world, 1); // resume
+    EXPECT_EQ(device->master, 1);
+    set_listener_volume(world, 3);
+    EXPECT_EQ(device->master, 1) << "the device gets 0..1";
+    EXPECT_EQ(listener_volume(world), 3) << "the game reads back what it set";
+}
+
+TEST_F(Audio, OneShotsReachTheDeviceAtTheSourceVolumeAndTheTraceAsBefore) {
+    attach();
+    auto& horn = source("Horn");
+    horn.volume = 0.8;
+    world.frame();
+    set_listener_volume(world, 0.5);
+    take();
+    horn.play_one_shot(AudioClip{"horn1"});
+    horn.play_one_shot(AudioClip{"horn1"}, 0.5);
+    EXPECT_EQ(take(), (Calls{"play horn1 @0.8", "play horn1 @0.4"}))
+        << "two plays of one clip both sound; the listener volume is the master's business";
+    auto sounds = world.trace().of_kind("sound");
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_DOUBLE_EQ(sounds[0].data.find("volume")->as_number(), 0.4);
+    EXPECT_EQ(device->calls, Calls{}) << "a clip is loaded once";
+}
+
+TEST_F(Audio, ClipsAreTheOggFilesUnderTheAssetsAudioFolder) {
+    EXPECT_EQ(clip_file("/game/assets", "horn1"), std::filesystem::path("/game/assets/audio/horn1.ogg"));
+    attach();
+    auto& s = source("S");
+    world.frame();
+    s.play_one_shot(AudioClip{"door"});
+    EXPECT_EQ(device->calls.at(1), "load door door.ogg") << "after the master volume";
+}
+
+// Every way a looping source stops sounding.
+struct LoopEnd {
+    const char* name;
+    std::function<void(AudioSource&, Scene&, World&)> end;
+};
+
+TEST_F(Audio, ALoopSoundsWhileItsSourceIsLiveAndFollowsItsVolume) {
+    const LoopEnd ends[] = {
+        {"stop", [](AudioSource& s, Scene&, World&) { s.stop(); }},
+        {"disabled", [](AudioSource& s, Scene&, World&) { s.set_enabled(false); }},
+        {"object hidden", [](AudioSource& s, Scene&, World&) { s.object().set_active(false); }},
+        {"object destroyed",
+         [](AudioSource& s, Scene&, World& w) {
+             s.object().destroy();
+             w.frame();
+         }},
+        {"scene replaced", [](AudioSource&, Scene&, World& w) { w.create_scene("next"); }},
+    };
+    attach();
+    int n = 0;
+    for (auto& e : ends) {
+        Scene& sc = n == 0 ? scene : world.create_scene("t" + std::to_string(n));
+        auto& s = sc.create_object("Tick").add_component<AudioSource>();
+        s.clip = AudioClip{"indicator_tick"};
+        s.loop = true;
+        s.play_on_enable = true;
+        s.object().set_active(false);
+        world.frame();
+        take();
+        s.object().set_active(true);
+        std::string id = std::to_string(++n);
+        EXPECT_EQ(take(), Calls{"start " + id + " indicator_tick @1"}) << e.name;
+        s.volume = 0.3;
+        EXPECT_EQ(take(), Calls{}) << "volumes go out once a frame";
+        world.frame();
+        EXPECT_EQ(take(), Calls{"volume " + id + " @0.3"}) << e.name;
+        world.frame();
+        EXPECT_EQ(take(), Calls{}) << "only changes";
+        e.end(s, sc, world);
+        EXPECT_EQ(take(), Calls{"stop " + id}) << e.name;
+        world.frame();
+        EXPECT_EQ(take(), Calls{}) << e.name;
+    }
+}
+
+TEST_F(Audio, PlayingALoopAgainRestartsItAndANonLoopingSourcePlaysOnce) {
+    attach();
+    auto& music = source("Music", "menu_music", true);
+    auto& fail = source("Fail", "fail");
+    world.frame();
+    take();
+    music.play();
+    music.play();
+    fail.play();
+    EXPECT_EQ(take(), (Calls{"start 1 menu_music @1", "stop 1", "start 2 menu_music @1", "play fail @1"}));
+    EXPECT_EQ(of_kind("sound", "clip"), (std::vector<std::string>{"menu_music", "menu_music", "fail"}));
+}
+
+TEST_F(Audio, LoopsAlreadySoundingMoveToANewDevice) {
+    auto& amb = source("Street", "ambience_street", true);
+    world.frame();
+    amb.play();
+    attach();
+    EXPECT_EQ(take(), (Calls{"master @1", "start 1 ambience_street @1"}));
+    audio.set_device(nullptr);
+    EXPECT_EQ(take(), Calls{"stop 1"}) << "the old device is told before it goes";
+    amb.stop(); // on the silent device now: nothing to see, nothing breaks
+    EXPECT_EQ(take(), Calls{});
+}
+
+TEST_F(Audio, AClipThatCannotPlayIsSkippedWithOneLogLineAndStillTraced) {
+    device->refused = {"voice_missing", "loop_missing"};
+    attach();
+    auto& s = source("Voice");
+    auto& l = source("Loop", "loop_missing", true);
+    world.frame();
+    take();
+    world.trace().clear();
+    s.play_one_shot(AudioClip{"voice_missing"});
+    s.play_one_shot(AudioClip{"voice_missing"});
+    s.play_one_shot(AudioClip{"horn1"});
+    l.play();
+    world.frame();
+    l.set_enabled(false);
+    EXPECT_EQ(take(), (Calls{"play horn1 @1"})) << "the refused clips never reach the device";
+    EXPECT_EQ(of_kind("sound", "clip"),
+              (std::vector<std::string>{"voice_missing", "voice_missing", "horn1", "loop_missing"}));
+    EXPECT_EQ(of_kind("log", "line"),
+              (std::vector<std::string>{"sound \"voice_missing\" not played: refused",
+                                        "sound \"loop_missing\" not played: refused"}));
+}
+
+TEST_F(Audio, HeadlessTheSilentDeviceReadsNoFileAndLogsNothing) {
+    auto& s = source("Voice");
+    world.frame();
+    s.play_one_shot(AudioClip{"no_such_clip_anywhere"});
+    EXPECT_EQ(of_kind("sound", "clip"), std::vector<std::string>{"no_such_clip_anywhere"});
+    EXPECT_TRUE(world.trace().of_kind("log").empty());
+}
+
+// The bus's hum: on while the engine runs, louder with the throttle.
+struct Hum : ::testing::Test {
+    World world{phys::options(), standard_services()};
+    Scene& scene = world.create_scene("t");
+    Object& ground = phys::road(scene);
+    phys::Bus bus = phys::make_bus(scene);
+    std::shared_ptr<DeviceCalls> device = std::make_shared<DeviceCalls>();
+    AudioSource& hum = bus.object->add_component<AudioSource>();
+    EngineSound& engine = bus.object->add_component<EngineSound>();
+
+    Hum() {
+        hum.clip = AudioClip{"engine_idle"};
+        hum.loop = true;
+        world.system<AudioSystem>().set_device(std::make_unique<RecordingDevice>(device));
+    }
+    double last_volume() {
+        for (auto it = device->calls.rbegin(); it != device->calls.rend(); ++it)
+            if (auto at = it->find(" @"); it->rfind("volume ", 0) == 0 || it->rfind("start ", 0) == 0)
+                return std::stod(it->substr(at + 2));
+        return -1;
+    }
+    bool sounding() {
+        bool on = false;
+        for (auto& c : device->calls)
+            on = c.rfind("start ", 0) == 0 ? true : c.rfind("stop ", 0) == 0 ? false : on;
+        return on;
+    }
+};
+
+TEST_F(Hum, FollowsTheThrottleWhileTheEngineRuns) {
+    world.frames(30);
+    EXPECT_TRUE(sounding());
+    EXPECT_NEAR(last_volume(), engine.idle_volume, 1e-9) << "pedals up: idle";
+    bus.throttle->value = 1;
+    world.frames(6);
+    double rising = last_volume();
+    EXPECT_GT(rising, engine.idle_volume);
+    EXPECT_LT(rising, 0.9) << "eased in, not a step";
+    world.frames(120);
+    EXPECT_NEAR(last_volume(), engine.full_volume, 0.01);
+    bus.throttle->value = 0;
+    world.frames(120);
+    EXPECT_NEAR(last_volume(), engine.idle_volume, 0.01);
+
+    bus.controller->engine_running = false; // the level is complete
+    world.frame();
+    EXPECT_FALSE(sounding());
+    bus.controller->engine_running = true;
+    world.frame();
+    EXPECT_TRUE(sounding());
+    engine.set_enabled(false);
+    EXPECT_FALSE(sounding());
+    EXPECT_EQ(world.trace().of_kind("sound").size(), 2u) << "started twice, traced twice";
+}
+
+} // namespace
