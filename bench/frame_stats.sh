@@ -12,5 +12,5 @@ export LP_NUM_THREADS=2
 for view in hub level1_opening level1_drive; do
     printf '%-16s ' "$view"
     timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" "$build/app/busgame" --data-dir "$data/$view" \
-        play --window 1280x720 --no-vsync --script "$here/bench/window/$view.script" 2>/dev/null | tail -1
+        play --window 1280x720 --no-vsync --audio-driver dummy --script "$here/bench/window/$view.script" 2>/dev/null | tail -1
 done

@@ -22,7 +22,7 @@ cat "$out/nodisplay.out"
 echo "smoke: playing under Xvfb"
 cd "$out"
 LP_NUM_THREADS=${LP_NUM_THREADS:-2} timeout 180 xvfb-run -a -s "-screen 0 1280x720x24" \
-    "$exe" --data-dir "$out/data" play --no-vsync --script "$here/tests/window/smoke.script" --frame-stats
+    "$exe" --data-dir "$out/data" play --no-vsync --audio-driver dummy --script "$here/tests/window/smoke.script" --frame-stats
 python3 "$here/tests/window/check_screens.py" hub.png drive_start.png drive_later.png
 if [ -n "${SMOKE_KEEP:-}" ]; then
     mkdir -p "$SMOKE_KEEP" && cp ./*.png ./*.json "$SMOKE_KEEP"/
