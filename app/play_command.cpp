@@ -44,6 +44,10 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd->add_option("--script", o.script, "Timed input events from FILE (see platform/window/script.h)")
         ->check(CLI::ExistingFile);
     play_cmd->add_option("--scene", o.scene, "Start in this scene (a build-list name or a .json file)");
+    play_cmd
+        ->add_option("--render-scale", o.render_scale,
+                     "Draw the 3D view at this share of the window's size (the UI stays sharp)")
+        ->check(CLI::Range(0.25, 1.0));
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("!--no-pause-on-focus-loss", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");

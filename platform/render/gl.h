@@ -6,6 +6,16 @@
 #include <GLES3/gl3.h>
 
 #define BUSGAME_GL_FUNCTIONS(X)                                                                              \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                           \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                         \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                           \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                             \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                                     \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                                   \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                           \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                           \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                         \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                                   \
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                               \
     X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                 \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                     \
@@ -82,6 +92,16 @@ extern BusgameGl busgame_gl;
 
 // Every call site (ours and the UI backend's) goes through the loaded table.
 #ifndef BUSGAME_GL_NO_MACROS
+#define glBindFramebuffer busgame_gl.glBindFramebuffer
+#define glBindRenderbuffer busgame_gl.glBindRenderbuffer
+#define glBlitFramebuffer busgame_gl.glBlitFramebuffer
+#define glCheckFramebufferStatus busgame_gl.glCheckFramebufferStatus
+#define glDeleteFramebuffers busgame_gl.glDeleteFramebuffers
+#define glDeleteRenderbuffers busgame_gl.glDeleteRenderbuffers
+#define glFramebufferRenderbuffer busgame_gl.glFramebufferRenderbuffer
+#define glGenFramebuffers busgame_gl.glGenFramebuffers
+#define glGenRenderbuffers busgame_gl.glGenRenderbuffers
+#define glRenderbufferStorage busgame_gl.glRenderbufferStorage
 #define glActiveTexture busgame_gl.glActiveTexture
 #define glAttachShader busgame_gl.glAttachShader
 #define glBindBuffer busgame_gl.glBindBuffer

@@ -41,7 +41,7 @@ void RenderSystem::render() {
     } else {
         DrawList list = build_draw_list(world_, double(w) / double(h), warned_);
         drawn_ = list.drawn;
-        scene_->draw(list, w, h, world_.clock().time());
+        scene_->draw(list, w, h, world_.clock().time(), scale_);
     }
     ui_->draw(world_, items, std::size_t(std::max(cover, 0)), cover >= 0, *state_, input_->screen());
     drew_ = true;

@@ -21,6 +21,8 @@ public:
     explicit RenderSystem(World& world) : world_(world) {}
     void attach(Window* window, SceneRenderer* scene, UiLayer* ui, WindowInput* input, const UiState* state);
     void render() override;
+    // The 3D view's share of the window's size in each direction (0.25..1).
+    void set_render_scale(double s) { scale_ = s; }
     bool drew() const { return drew_; } // this frame
     int shapes_drawn() const { return drawn_; }
 
@@ -33,6 +35,7 @@ private:
     const UiState* state_ = nullptr;
     std::set<std::string> warned_;
     bool drew_ = false;
+    double scale_ = 1;
     int drawn_ = 0;
 };
 

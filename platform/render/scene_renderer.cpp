@@ -327,6 +327,11 @@ SceneRenderer::SceneRenderer(const char* version) {
 }
 
 SceneRenderer::~SceneRenderer() {
+    if (target_) {
+        glDeleteFramebuffers(1, &target_);
+        glDeleteRenderbuffers(1, &target_colour_);
+        glDeleteRenderbuffers(1, &target_depth_);
+    }
     for (Mesh& m : meshes_) {
         glDeleteBuffers(1, &m.vertices);
         glDeleteBuffers(1, &m.indices);
@@ -417,7 +422,38 @@ void SceneRenderer::set_uniforms(const Uniforms& u, const DrawList& list, double
     glUniform4fv(u.lamp_spot, 8, spot);
 }
 
-void SceneRenderer::draw(const DrawList& list, int width, int height, double time) {
+void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
+    int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
+    if (scale >= 1 || !list.has_camera) return draw_view(list, width, height, time);
+    if (w != target_w_ || h != target_h_) {
+        if (!target_) {
+            glGenFramebuffers(1, &target_);
+            glGenRenderbuffers(1, &target_colour_);
+            glGenRenderbuffers(1, &target_depth_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, target_colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_colour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
+        target_w_ = w, target_h_ = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return draw_view(list, width, height, time); // full size after all
+    }
+    draw_view(list, w, h, time);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+}
+
+void SceneRenderer::draw_view(const DrawList& list, int width, int height, double time) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(float(list.sky_top.x), float(list.sky_top.y), float(list.sky_top.z), 1);

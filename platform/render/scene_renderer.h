@@ -16,8 +16,10 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Into the current framebuffer, `width` x `height` pixels. `time`: seconds for moving water.
-    void draw(const DrawList& list, int width, int height, double time);
+    // Into the window's framebuffer, `width` x `height` pixels. `time`: seconds for moving water.
+    // A `scale` below 1 draws the view at that fraction of the size and stretches it over the
+    // window: fewer pixels to shade on a slow renderer.
+    void draw(const DrawList& list, int width, int height, double time, double scale = 1);
 
 private:
     struct Mesh {
@@ -29,6 +31,7 @@ private:
             time, lamp_count, lamp_position, lamp_color, lamp_spot;
     };
     void set_uniforms(const Uniforms& u, const DrawList& list, double time);
+    void draw_view(const DrawList& list, int width, int height, double time);
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
 
@@ -43,6 +46,8 @@ private:
     GLsizeiptr capacity_ = 0;
     std::vector<DrawInstance> staged_;
     std::array<Mesh, kShapeKinds> meshes_;
+    GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0; // the smaller view, when scaled
+    int target_w_ = 0, target_h_ = 0;
 };
 
 } // namespace engine

@@ -205,6 +205,7 @@ int play_in_window(World& world, const PlayOptions& options) {
     input.set_pause_on_focus_loss(options.pause_on_focus_loss);
     RenderSystem& render = world.system<RenderSystem>();
     render.attach(window.get(), scene.get(), &ui, &input, &state);
+    render.set_render_scale(options.render_scale);
     // The sound card; without one the game plays silent, with one log line.
     attach_sdl_audio(world, options.audio_driver, true);
 

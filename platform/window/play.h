@@ -20,6 +20,7 @@ struct PlayOptions {
     std::string script;       // a file of timed input events
     std::string scene;        // start here (a build-list name or a scene file) instead of build index 0
     bool pause_on_focus_loss = true;
+    double render_scale = 1;  // the 3D view's share of the window's size
     std::string audio_driver; // SDL's audio driver ("dummy" for none); empty: SDL's choice
 };
 
