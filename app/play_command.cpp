@@ -1,5 +1,5 @@
+#include <charconv>
 #include <iostream>
-#include <regex>
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
@@ -12,6 +12,17 @@ namespace app {
 namespace {
 
 #if BUSGAME_WINDOW
+// "1280x720" into its two numbers; false for anything else.
+bool parse_size(const std::string& s, int& w, int& h) {
+    auto x = s.find('x');
+    if (x == std::string::npos) return false;
+    const char* end = s.data() + s.size();
+    auto a = std::from_chars(s.data(), s.data() + x, w);
+    auto b = std::from_chars(s.data() + x + 1, end, h);
+    return a.ec == std::errc() && a.ptr == s.data() + x && b.ec == std::errc() && b.ptr == end && w >= 64 &&
+           h >= 64 && w <= 16384 && h <= 16384;
+}
+
 engine::PlayOptions play_options;
 std::string window_size = "1280x720";
 std::vector<std::string> screenshot_args;
@@ -26,9 +37,9 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     auto& o = play_options;
     play_cmd->add_option("--window", window_size, "Window size in points, WxH")
         ->check([](const std::string& s) {
-            return std::regex_match(s, std::regex("[1-9][0-9]{1,4}x[1-9][0-9]{1,4}"))
-                       ? ""
-                       : "expected WxH, e.g. 1280x720";
+            int w = 0, h = 0;
+            return parse_size(s, w, h) ? std::string()
+                                       : std::string("expected WxH from 64x64 to 16384x16384, e.g. 1280x720");
         });
     play_cmd->add_flag("--fullscreen", o.window.fullscreen, "Fill the screen");
     play_cmd->add_flag("--no-vsync", no_vsync, "Do not wait for the display's refresh");
@@ -49,7 +60,7 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
                      "Draw the 3D view at this share of the window's size (the UI stays sharp)")
         ->check(CLI::Range(0.25, 1.0));
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
-    play_cmd->add_flag("!--no-pause-on-focus-loss", o.pause_on_focus_loss,
+    play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");
 #endif
     play_cmd->callback([&options, &app] {
@@ -61,9 +72,7 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
 int play(GlobalOptions& options, CLI::App& cli) {
 #if BUSGAME_WINDOW
     auto& o = play_options;
-    auto x = window_size.find('x');
-    o.window.width = std::stoi(window_size.substr(0, x));
-    o.window.height = std::stoi(window_size.substr(x + 1));
+    parse_size(window_size, o.window.width, o.window.height);
     o.window.vsync = !no_vsync;
     if (screenshot_args.size() % 2 != 0) {
         std::cerr << "busgame: --screenshot-at takes SECONDS FILE\n";
