@@ -82,15 +82,18 @@ struct Run {
     WindowInput& input;
     std::vector<ScriptEvent> script;
     std::size_t next_event = 0;
+    // Default-initialised: a Run is made from its first five.
     struct Release {
         double time;
         std::string key;
         bool click;
         Vec2 at;
+        std::int64_t finger = -1; // a touch's finger
     };
-    std::vector<Release> releases;
-    std::vector<std::pair<double, std::string>> shots;
-    std::vector<std::string> shots_now;
+    std::int64_t next_finger = 1;
+    std::vector<Release> releases{};
+    std::vector<std::pair<double, std::string>> shots{};
+    std::vector<std::string> shots_now{};
     int measure_left = -1; // frames still to measure after a script's measure
     bool stop = false;
     bool measuring = false;
@@ -105,7 +108,9 @@ struct Run {
     void run_due(double now, std::vector<double>& frame_ms) {
         for (auto it = releases.begin(); it != releases.end();) {
             if (it->time <= now) {
-                if (it->click)
+                if (it->finger >= 0)
+                    input.inject_finger(it->finger, it->at, false);
+                else if (it->click)
                     input.inject_click(it->at, false);
                 else
                     input.inject_key(it->key, false);
@@ -129,6 +134,13 @@ struct Run {
                 Vec2 p = to_points(e.x, e.y);
                 input.inject_click(p, true);
                 releases.push_back({now + 0.1, "", true, p});
+                break;
+            }
+            case ScriptEvent::Kind::Touch: {
+                Vec2 p = to_points(e.x, e.y);
+                std::int64_t finger = next_finger++;
+                input.inject_finger(finger, p, true);
+                releases.push_back({now + e.seconds, "", false, p, finger});
                 break;
             }
             case ScriptEvent::Kind::Tap: {
@@ -218,8 +230,8 @@ int play_in_window(World& world, const PlayOptions& options) {
         world.load_scene(0);
     }
 
-    Run run{world, options, *window, input, std::move(script), 0, {}, options.screenshots,
-            {},    -1,      false,   false};
+    Run run{world, options, *window, input, std::move(script)};
+    run.shots = options.screenshots;
     std::vector<double> frame_ms;
     int frames = 0;
     int ads_seen = world.ads() ? world.ads()->interstitials_shown() : 0;

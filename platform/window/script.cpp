@@ -45,6 +45,12 @@ std::vector<ScriptEvent> parse_script(const std::string& text, const std::string
             e.kind = ScriptEvent::Kind::Click;
             need(e.x, "x and y in reference pixels");
             need(e.y, "x and y in reference pixels");
+        } else if (verb == "touch") {
+            e.kind = ScriptEvent::Kind::Touch;
+            need(e.x, "x, y and a duration");
+            need(e.y, "x, y and a duration");
+            need(e.seconds, "x, y and a duration");
+            if (e.seconds <= 0) fail("touch needs a positive duration");
         } else if (verb == "tap") {
             e.kind = ScriptEvent::Kind::Tap;
             need(e.name, "an operation name");
@@ -59,7 +65,7 @@ std::vector<ScriptEvent> parse_script(const std::string& text, const std::string
         } else if (verb == "quit") {
             e.kind = ScriptEvent::Kind::Quit;
         } else {
-            fail("unknown event \"" + verb + "\" (key, hold, click, tap, screenshot, measure, quit)");
+            fail("unknown event \"" + verb + "\" (key, hold, click, tap, touch, screenshot, measure, quit)");
         }
         std::string extra;
         if (words >> extra) fail("unexpected \"" + extra + "\" after the " + verb + " event");

@@ -6,6 +6,7 @@
 //   4.5  hold up 3           hold a key for 3 seconds
 //   6.0  click 640 360       click at a point of the 1280x720 reference screen
 //   6.0  tap SelectLevel 0   click the middle of the button bound to SelectLevel(0)
+//   7.0  touch 1200 600 2    a finger on a point of the reference screen for 2 seconds
 //   9.0  screenshot a.png    save the next frame drawn
 //   9.5  measure 300         frame statistics over the next 300 frames, then quit
 //   12   quit
@@ -19,7 +20,7 @@
 namespace engine {
 
 struct ScriptEvent {
-    enum class Kind { Key, Hold, Click, Tap, Screenshot, Measure, Quit };
+    enum class Kind { Key, Hold, Click, Tap, Touch, Screenshot, Measure, Quit };
     double time = 0;
     Kind kind = Kind::Key;
     std::string name;     // key name, operation, file

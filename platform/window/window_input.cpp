@@ -87,7 +87,7 @@ void WindowInput::input_step() {
         p.last = p.position;
     }
     in.set_touches(std::move(touches));
-    in.set_mobile(false);
+    in.set_mobile(touched_); // a touch screen in use: the game's touch gestures apply
     if (world_.device().screen_never_sleeps() == SDL_IsScreenSaverEnabled()) {
         if (world_.device().screen_never_sleeps())
             SDL_DisableScreenSaver();
@@ -162,6 +162,7 @@ void WindowInput::handle(const SDL_Event& e) {
             pointer_up(kMouse, {double(e.button.x), double(e.button.y)});
         break;
     case SDL_FINGERDOWN:
+        touched_ = true;
         pointer_down(e.tfinger.fingerId, {e.tfinger.x * s.x, e.tfinger.y * s.y});
         break;
     case SDL_FINGERMOTION:
@@ -356,6 +357,19 @@ void WindowInput::inject_click(Vec2 p, bool down) {
     e.button.clicks = 1;
     e.button.x = m.motion.x;
     e.button.y = m.motion.y;
+    SDL_PushEvent(&e);
+}
+
+void WindowInput::inject_finger(std::int64_t finger, Vec2 p, bool down) {
+    Vec2 s = screen();
+    SDL_Event e{};
+    e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = float(p.x / s.x);
+    e.tfinger.y = float(p.y / s.y);
+    e.tfinger.pressure = down ? 1.0f : 0.0f;
+    e.tfinger.windowID = window_ ? SDL_GetWindowID(window_->sdl()) : 0;
     SDL_PushEvent(&e);
 }
 

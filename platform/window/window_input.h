@@ -44,6 +44,8 @@ public:
     // Scripted input, queued as the window's own events (key names as SDL names them).
     bool inject_key(const std::string& name, bool down);
     void inject_click(Vec2 points, bool down);
+    // A finger (SDL's finger events, as a touch screen sends them) going down or up.
+    void inject_finger(std::int64_t finger, Vec2 points, bool down);
 
 private:
     struct Pointer {
@@ -73,6 +75,7 @@ private:
     std::map<std::int32_t, _SDL_GameController*> pads_;
     double stick_x_ = 0;
     Vec2 mouse_motion_;
+    bool touched_ = false; // a finger has been seen
     bool quit_ = false, minimised_ = false, focused_ = true, pause_on_focus_loss_ = true;
 };
 

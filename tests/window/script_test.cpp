@@ -18,9 +18,10 @@ TEST(Script, EventsAreReadInTimeOrder) {
                                "7 screenshot shot.png\n"
                                "8 measure 120\n"
                                "9 quit\n"
+                               "8.5 touch 1200 600 2\n"
                                "6.0 tap play\n",
                                "run.script");
-    ASSERT_EQ(events.size(), 8u);
+    ASSERT_EQ(events.size(), 9u);
     EXPECT_EQ(events[0].kind, ScriptEvent::Kind::Key);
     EXPECT_EQ(events[0].name, "return");
     EXPECT_EQ(events[1].kind, ScriptEvent::Kind::Hold);
@@ -34,7 +35,9 @@ TEST(Script, EventsAreReadInTimeOrder) {
     EXPECT_EQ(events[4].arg, "");
     EXPECT_EQ(events[5].kind, ScriptEvent::Kind::Screenshot);
     EXPECT_EQ(events[6].frames, 120);
-    EXPECT_EQ(events[7].kind, ScriptEvent::Kind::Quit);
+    EXPECT_EQ(events[7].kind, ScriptEvent::Kind::Touch);
+    EXPECT_EQ(events[7].seconds, 2);
+    EXPECT_EQ(events[8].kind, ScriptEvent::Kind::Quit);
 }
 
 TEST(Script, MistakesNameTheFileAndLine) {
@@ -47,6 +50,7 @@ TEST(Script, MistakesNameTheFileAndLine) {
         {"1 quit now", "run.script:1: unexpected \"now\" after the quit event"},
         {"-1 quit", "run.script:1: expected a time in seconds"},
         {"1 measure 0", "run.script:1: measure needs a positive number of frames"},
+        {"1 touch 5 5", "run.script:1: touch needs x, y and a duration"},
     };
     for (auto& [text, message] : cases) {
         try {
