@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/audio/sdl_audio.h"
+#include "platform/components/audio.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/gl.h"
@@ -280,6 +281,10 @@ int play_in_window(World& world, const PlayOptions& options) {
             if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000));
         }
     }
+    // The world outlives the window: its systems let go of SDL and GL while they are still up.
+    world.system<AudioSystem>().set_device(nullptr);
+    input.detach();
+    render.attach(nullptr, nullptr, nullptr, nullptr, nullptr);
     for (auto& [t, file] : run.shots)
         std::cerr << "busgame: screenshot " << file << " not taken: the run ended at "
                   << world.clock().real_time() << " s\n";

@@ -31,8 +31,16 @@ std::string lower(std::string s) {
 } // namespace
 
 WindowInput::~WindowInput() {
+    detach();
+}
+
+void WindowInput::detach() {
     for (auto& [id, pad] : pads_)
         SDL_GameControllerClose(pad);
+    pads_.clear();
+    window_ = nullptr;
+    ui_ = nullptr;
+    state_ = nullptr;
 }
 
 void WindowInput::attach(Window* window, UiLayer* ui, UiState* state) {

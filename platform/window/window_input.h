@@ -30,6 +30,8 @@ public:
     explicit WindowInput(World& world) : world_(world) {}
     ~WindowInput() override;
     void attach(Window* window, UiLayer* ui, UiState* state);
+    // Before the window goes: lets go of the controllers and of the window.
+    void detach();
     // Losing focus lets go of everything and presses the button bound to "pause" (on by default).
     void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
 
