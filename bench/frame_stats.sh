@@ -7,7 +7,7 @@
 # Usage: bench/frame_stats.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 runs=${RUNS:-3}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT

@@ -6,7 +6,7 @@
 # Usage: scripts/smoke.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 exe=$build/app/busgame
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -268,21 +268,8 @@ void set3(GLint at, Vec3 v) {
 } // namespace
 
 SceneRenderer::SceneRenderer(const char* version) {
-    for (int v = 0; v < 2 * kPatterns; ++v) {
-        int p = v % kPatterns, lamps = v / kPatterns;
-        std::string defines =
-            "#define PATTERN " + std::to_string(p) + "\n#define LAMPS " + std::to_string(lamps) + "\n";
-        std::string vertex = defines + kShapeVertex, fragment = defines + kShapeFragment;
-        std::string name = "shapes, pattern " + std::to_string(p) + (lamps ? ", lamps" : "");
-        GLuint prog = gl::program(version, vertex.c_str(), fragment.c_str(), name.c_str());
-        shapes_[std::size_t(v)] = prog;
-        auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
-        uniforms_[std::size_t(v)] = {at("u_view_projection"), at("u_eye"),           at("u_sun_direction"),
-                                     at("u_sun_color"),       at("u_sky_color"),     at("u_ground_color"),
-                                     at("u_fog_color"),       at("u_fog_range"),     at("u_time"),
-                                     at("u_lamp_count"),      at("u_lamp_position"), at("u_lamp_color"),
-                                     at("u_lamp_spot")};
-    }
+    version_ = version;
+    shape_program(0); // the plain one now, so a shader that does not build stops the start
     sky_ = gl::program(version, kSkyVertex, kSkyFragment, "sky");
     glow_ = gl::program(version, kGlowVertex, kGlowFragment, "glow");
 
@@ -342,7 +329,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteVertexArrays(1, &sky_vao_);
     glDeleteVertexArrays(1, &glow_vao_);
     for (GLuint p : shapes_)
-        glDeleteProgram(p);
+        if (p) glDeleteProgram(p);
     glDeleteProgram(sky_);
     glDeleteProgram(glow_);
 }
@@ -422,6 +409,25 @@ void SceneRenderer::set_uniforms(const Uniforms& u, const DrawList& list, double
     glUniform4fv(u.lamp_spot, 8, spot);
 }
 
+GLuint SceneRenderer::shape_program(std::size_t v) {
+    if (shapes_[v]) return shapes_[v];
+    // Made on first use: each program a software renderer compiles costs memory.
+    int p = int(v % kPatterns), lamps = int(v / kPatterns);
+    std::string defines =
+        "#define PATTERN " + std::to_string(p) + "\n#define LAMPS " + std::to_string(lamps) + "\n";
+    std::string vertex = defines + kShapeVertex, fragment = defines + kShapeFragment;
+    std::string name = "shapes, pattern " + std::to_string(p) + (lamps ? ", lamps" : "");
+    GLuint prog = gl::program(version_.c_str(), vertex.c_str(), fragment.c_str(), name.c_str());
+    shapes_[v] = prog;
+    auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
+    uniforms_[v] = {at("u_view_projection"), at("u_eye"),           at("u_sun_direction"),
+                    at("u_sun_color"),       at("u_sky_color"),     at("u_ground_color"),
+                    at("u_fog_color"),       at("u_fog_range"),     at("u_time"),
+                    at("u_lamp_count"),      at("u_lamp_position"), at("u_lamp_color"),
+                    at("u_lamp_spot")};
+    return prog;
+}
+
 void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
     int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
     if (scale >= 1 || !list.has_camera) return draw_view(list, width, height, time);
@@ -499,7 +505,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     for (const Draw& d : draws) {
         if (d.pattern + (lamps ? kPatterns : 0) != program) {
             program = d.pattern + (lamps ? kPatterns : 0);
-            glUseProgram(shapes_[program]);
+            glUseProgram(shape_program(program));
             set_uniforms(uniforms_[program], list, time);
         }
         if (d.transparent != blending) {

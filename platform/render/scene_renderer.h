@@ -2,6 +2,7 @@
 // Draws a frame's draw list with GL: the sky, the shapes (one instanced draw per shape kind),
 // lamps' glow. Meshes are made once, when the renderer is.
 #include <array>
+#include <string>
 
 #include "platform/render/draw_list.h"
 #include "platform/render/gl.h"
@@ -32,12 +33,14 @@ private:
     };
     void set_uniforms(const Uniforms& u, const DrawList& list, double time);
     void draw_view(const DrawList& list, int width, int height, double time);
+    GLuint shape_program(std::size_t variant); // throws when it does not build
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
 
     // One program per pattern, without and with lamps.
     std::array<GLuint, 2 * kPatterns> shapes_{};
     std::array<Uniforms, 2 * kPatterns> uniforms_{};
+    std::string version_;
     GLuint sky_ = 0, glow_ = 0;
     GLuint sky_vao_ = 0, glow_vao_ = 0, glow_buffer_ = 0;
     // Every instance of a frame in one buffer, written once: a renderer that bins a whole

@@ -62,10 +62,10 @@ UiLayer::UiLayer(SDL_Window* window, void* gl_context, const char* glsl_version)
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsDark();
     // Latin, and the punctuation and currency signs texts use ("Loading…", "€").
-    static const ImWchar ranges[] = {0x0020, 0x024F, 0x2010, 0x206F, 0x20A0, 0x20BF, 0x2190, 0x21FF, 0};
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2190, 0x2193, 0};
     for (const char* f : kFonts)
         if (std::filesystem::exists(f)) {
-            font_ = io.Fonts->AddFontFromFileTTF(f, 48.0f, nullptr, ranges);
+            font_ = io.Fonts->AddFontFromFileTTF(f, 40.0f, nullptr, ranges);
             small_ = io.Fonts->AddFontFromFileTTF(f, 18.0f, nullptr, ranges);
             break;
         }
