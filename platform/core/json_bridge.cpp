@@ -1,8 +1,11 @@
 #include "platform/core/json_bridge.h"
 
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/core/schema.h"
 
@@ -110,25 +113,184 @@ std::optional<std::size_t> too_deep(std::string_view text) {
     return std::nullopt;
 }
 
+// nlohmann reports the byte just past the offending token.
+[[noreturn]] void throw_syntax(std::string_view text, std::size_t byte, std::string what) {
+    auto [line, col] = line_column(text, byte == 0 ? 0 : byte - 1);
+    // Keep "syntax error ..." or, for a number too large for a double, what follows the exception's id.
+    auto cut = what.find("syntax error");
+    if (cut == std::string::npos && what.starts_with("[json.exception.")) cut = what.find("] ") + 2;
+    if (cut != std::string::npos) what = what.substr(cut);
+    throw std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
+                             what);
+}
+
+[[noreturn]] void throw_too_deep(std::string_view text, std::size_t at) {
+    auto [line, col] = line_column(text, at);
+    throw std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(col) +
+                             ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+}
+
 } // namespace
 
 nlohmann::ordered_json parse_nlohmann(std::string_view text) {
-    if (auto at = too_deep(text)) {
-        auto [line, col] = line_column(text, *at);
-        throw std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(col) +
-                                 ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    }
+    if (auto at = too_deep(text)) throw_too_deep(text, *at);
     try {
         return nlohmann::ordered_json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
-        // nlohmann reports the byte just past the offending token.
-        auto [line, col] = line_column(text, e.byte == 0 ? 0 : e.byte - 1);
-        std::string what = e.what();
-        auto cut = what.find("syntax error");
-        if (cut != std::string::npos) what = what.substr(cut);
-        throw std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
-                                 what);
+        throw_syntax(text, e.byte, e.what());
     }
+}
+
+// Builds a Value from nlohmann's parse events. Each open array or object gathers its members on
+// one shared stack and takes them, in one allocation of the right size, when it closes.
+class ValueReader {
+public:
+    using Json = nlohmann::json;
+
+    explicit ValueReader(std::vector<JsonProblem>& problems) : problems_(problems) {}
+
+    bool null() { return add(Value()); }
+    bool boolean(bool b) { return add(Value(b)); }
+    bool number_integer(Json::number_integer_t i) { return add(Value(std::int64_t{i})); }
+    bool number_unsigned(Json::number_unsigned_t u) {
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return add(Value(static_cast<std::int64_t>(u)));
+        problems_.push_back({place(), "integer " + std::to_string(u) + " is out of range"});
+        return add(Value());
+    }
+    bool number_float(Json::number_float_t f, const Json::string_t&) { return add(Value(f)); }
+    bool string(Json::string_t& s) { return add(Value(std::move(s))); }
+    bool binary(Json::binary_t&) { return add(Value()); } // not in JSON text
+    bool start_object(std::size_t) { return open(Value::Kind::Object); }
+    bool start_array(std::size_t) { return open(Value::Kind::Array); }
+    bool key(Json::string_t& k) {
+        Open& o = open_.back();
+        std::size_t n = keys_.size() - o.first_key;
+        // A repeated key keeps its first place and takes the later value, as nlohmann's own
+        // objects do; large objects find their keys through an index, not one by one.
+        std::size_t found = n;
+        if (o.index) {
+            if (auto it = o.index->find(k); it != o.index->end()) found = it->second;
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (keys_[o.first_key + i] == k) {
+                    found = i;
+                    break;
+                }
+        }
+        o.target = o.first_item + found;
+        if (found < n) return true;
+        if (!o.index && n >= kIndexFrom) {
+            o.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < n; ++i)
+                o.index->emplace(keys_[o.first_key + i], i);
+        }
+        if (o.index) o.index->emplace(k, n);
+        keys_.push_back(std::move(k));
+        items_.emplace_back();
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& e) {
+        error_byte_ = byte;
+        error_ = e.what();
+        return false;
+    }
+
+    Value take() { return std::move(items_.front()); }
+    bool too_deep() const { return too_deep_; }
+    std::size_t error_byte() const { return error_byte_; }
+    const std::string& error() const { return error_; }
+
+private:
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Open {
+        Value::Kind kind;
+        std::size_t self;       // the container's own item
+        std::size_t first_item; // its members' items and keys follow on the stacks
+        std::size_t first_key;
+        std::size_t target = 0; // objects: the item of the member whose value comes next
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+    };
+
+    bool in_array() const { return open_.empty() || open_.back().kind == Value::Kind::Array; }
+
+    bool add(Value v) {
+        if (in_array())
+            items_.push_back(std::move(v));
+        else
+            items_[open_.back().target] = std::move(v);
+        return true;
+    }
+    bool open(Value::Kind kind) {
+        if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+            too_deep_ = true;
+            return false;
+        }
+        std::size_t self = in_array() ? items_.size() : open_.back().target;
+        add(Value());
+        items_[self].kind_ = kind;
+        open_.push_back({kind, self, items_.size(), keys_.size(), 0, nullptr});
+        return true;
+    }
+    bool close() {
+        Open& o = open_.back();
+        Value& self = items_[o.self];
+        self.items_.reserve(items_.size() - o.first_item);
+        std::move(items_.begin() + static_cast<std::ptrdiff_t>(o.first_item), items_.end(),
+                  std::back_inserter(self.items_));
+        items_.resize(o.first_item);
+        if (o.kind == Value::Kind::Object) {
+            self.keys_.reserve(keys_.size() - o.first_key);
+            std::move(keys_.begin() + static_cast<std::ptrdiff_t>(o.first_key), keys_.end(),
+                      std::back_inserter(self.keys_));
+            keys_.resize(o.first_key);
+        }
+        open_.pop_back();
+        return true;
+    }
+    // The JSON pointer of the value about to be added, for messages.
+    std::string place() const {
+        std::string at;
+        for (std::size_t i = 0; i < open_.size(); ++i) {
+            const Open& o = open_[i];
+            std::size_t item = i + 1 < open_.size()           ? open_[i + 1].self
+                               : o.kind == Value::Kind::Array ? items_.size()
+                                                              : o.target;
+            at += '/';
+            if (o.kind == Value::Kind::Array)
+                at += std::to_string(item - o.first_item);
+            else
+                at += keys_[o.first_key + (item - o.first_item)];
+        }
+        return at.empty() ? "/" : at;
+    }
+
+    std::vector<JsonProblem>& problems_;
+    std::vector<Value> items_;
+    std::vector<std::string> keys_;
+    std::vector<Open> open_;
+    bool too_deep_ = false;
+    std::size_t error_byte_ = 0;
+    std::string error_;
+};
+
+Value parse_value(std::string_view text, std::vector<JsonProblem>* out_of_range) {
+    std::vector<JsonProblem> problems;
+    ValueReader reader(problems);
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) {
+        // Refused for depth: the text up to there parsed, so the scan finds the same bracket.
+        if (reader.too_deep()) throw_too_deep(text, too_deep(text).value_or(0));
+        throw_syntax(text, reader.error_byte(), reader.error());
+    }
+    if (!problems.empty()) {
+        if (!out_of_range) throw FieldError(problems.front().place + ": " + problems.front().what);
+        for (auto& p : problems)
+            out_of_range->push_back(std::move(p));
+    }
+    return reader.take();
 }
 
 } // namespace engine

@@ -61,6 +61,7 @@ public:
     bool operator==(const Value& o) const;
 
 private:
+    friend class ValueReader; // the parser builds values in place
     Kind kind_ = Kind::Null;
     bool b_ = false;
     std::int64_t i_ = 0;
