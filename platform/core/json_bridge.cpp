@@ -149,18 +149,18 @@ public:
 
     explicit ValueReader(std::vector<JsonProblem>& problems) : problems_(problems) {}
 
-    bool null() { return add(Value()); }
-    bool boolean(bool b) { return add(Value(b)); }
-    bool number_integer(Json::number_integer_t i) { return add(Value(std::int64_t{i})); }
+    bool null() { return add(); }
+    bool boolean(bool b) { return add(b); }
+    bool number_integer(Json::number_integer_t i) { return add(std::int64_t{i}); }
     bool number_unsigned(Json::number_unsigned_t u) {
         if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return add(Value(static_cast<std::int64_t>(u)));
+            return add(static_cast<std::int64_t>(u));
         problems_.push_back({place(), "integer " + std::to_string(u) + " is out of range"});
-        return add(Value());
+        return add();
     }
-    bool number_float(Json::number_float_t f, const Json::string_t&) { return add(Value(f)); }
-    bool string(Json::string_t& s) { return add(Value(std::move(s))); }
-    bool binary(Json::binary_t&) { return add(Value()); } // not in JSON text
+    bool number_float(Json::number_float_t f, const Json::string_t&) { return add(f); }
+    bool string(Json::string_t& s) { return add(std::move(s)); }
+    bool binary(Json::binary_t&) { return add(); } // not in JSON text
     bool start_object(std::size_t) { return open(Value::Kind::Object); }
     bool start_array(std::size_t) { return open(Value::Kind::Array); }
     bool key(Json::string_t& k) {
@@ -217,11 +217,12 @@ private:
 
     bool in_array() const { return open_.empty() || open_.back().kind == Value::Kind::Array; }
 
-    bool add(Value v) {
+    template <class... A>
+    bool add(A&&... a) {
         if (in_array())
-            items_.push_back(std::move(v));
+            items_.emplace_back(std::forward<A>(a)...);
         else
-            items_[open_.back().target] = std::move(v);
+            items_[open_.back().target] = Value(std::forward<A>(a)...);
         return true;
     }
     bool open(Value::Kind kind) {
@@ -230,7 +231,7 @@ private:
             return false;
         }
         std::size_t self = in_array() ? items_.size() : open_.back().target;
-        add(Value());
+        add();
         items_[self].kind_ = kind;
         open_.push_back({kind, self, items_.size(), keys_.size(), 0, nullptr});
         return true;
@@ -238,14 +239,14 @@ private:
     bool close() {
         Open& o = open_.back();
         Value& self = items_[o.self];
-        self.items_.reserve(items_.size() - o.first_item);
-        std::move(items_.begin() + static_cast<std::ptrdiff_t>(o.first_item), items_.end(),
-                  std::back_inserter(self.items_));
+        self.items_.assign(
+            std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(o.first_item)),
+            std::make_move_iterator(items_.end()));
         items_.resize(o.first_item);
         if (o.kind == Value::Kind::Object) {
-            self.keys_.reserve(keys_.size() - o.first_key);
-            std::move(keys_.begin() + static_cast<std::ptrdiff_t>(o.first_key), keys_.end(),
-                      std::back_inserter(self.keys_));
+            self.keys_.assign(
+                std::make_move_iterator(keys_.begin() + static_cast<std::ptrdiff_t>(o.first_key)),
+                std::make_move_iterator(keys_.end()));
             keys_.resize(o.first_key);
         }
         open_.pop_back();
