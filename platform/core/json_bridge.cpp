@@ -1,5 +1,7 @@
 #include "platform/core/json_bridge.h"
 
+#include <charconv>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -278,20 +280,227 @@ private:
     std::string error_;
 };
 
+namespace {
+
+// Scene files as our tools write them, without nlohmann's lexer (half the cost of a load): UTF-8
+// strings with the short escapes, integers of up to 18 digits, finite numbers, literals. It gives
+// up on anything else, malformed or merely unusual, and nlohmann reads the text again: its reading
+// and its messages are the ones that count. The events, and so the values, are the same.
+class QuickReader {
+public:
+    QuickReader(std::string_view text, ValueReader& out)
+        : p_(text.data()), end_(p_ + text.size()), out_(out) {}
+
+    bool run() {
+        std::vector<char> open; // '{' or '[' of each open container
+        for (;;) {
+            if (!value(open)) return false;
+            for (;;) { // after a value: the end of a container, or the next member
+                space();
+                if (open.empty()) return p_ == end_;
+                if (p_ == end_) return false;
+                if (*p_ == ',') {
+                    ++p_;
+                    if (open.back() == '{' && !key()) return false;
+                    break;
+                }
+                if (*p_ != (open.back() == '{' ? '}' : ']')) return false;
+                ++p_;
+                if (!(open.back() == '{' ? out_.end_object() : out_.end_array())) return false;
+                open.pop_back();
+            }
+        }
+    }
+
+private:
+    void space() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+    bool at(char c) {
+        space();
+        return p_ != end_ && *p_ == c;
+    }
+    // One value; an array or object is opened, with its first key read.
+    bool value(std::vector<char>& open) {
+        for (;;) {
+            space();
+            if (p_ == end_) return false;
+            char c = *p_;
+            if (c == '[') {
+                ++p_;
+                if (!out_.start_array(static_cast<std::size_t>(-1))) return false;
+                open.push_back('[');
+                if (!at(']')) continue; // its first item
+                ++p_;
+                open.pop_back();
+                return out_.end_array();
+            }
+            if (c == '{') {
+                ++p_;
+                if (!out_.start_object(static_cast<std::size_t>(-1))) return false;
+                open.push_back('{');
+                if (!at('}')) {
+                    if (!key()) return false;
+                    continue; // its first member's value
+                }
+                ++p_;
+                open.pop_back();
+                return out_.end_object();
+            }
+            if (c == '"') {
+                std::string s;
+                return string(s) && out_.string(s);
+            }
+            if (literal("true")) return out_.boolean(true);
+            if (literal("false")) return out_.boolean(false);
+            if (literal("null")) return out_.null();
+            return number();
+        }
+    }
+    bool key() {
+        std::string k;
+        if (!at('"') || !string(k) || !out_.key(k) || !at(':')) return false;
+        ++p_;
+        return true;
+    }
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+    bool string(std::string& out) {
+        ++p_; // the opening quote
+        const char* run = p_;
+        while (p_ != end_) {
+            auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false; // nlohmann refuses control characters, with its message
+            if (c >= 0x80) {
+                if (!utf8()) return false;
+                continue;
+            }
+            if (c != '\\') {
+                ++p_;
+                continue;
+            }
+            out.append(run, p_);
+            if (++p_ == end_) return false;
+            switch (*p_) {
+            case '"':
+            case '\\':
+            case '/':
+                out += *p_;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                return false; // \u and anything else
+            }
+            run = ++p_;
+        }
+        return false;
+    }
+    // Steps over one well-formed UTF-8 sequence (RFC 3629, as nlohmann checks it), kept as it is.
+    bool utf8() {
+        auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        auto c = byte(0);
+        std::ptrdiff_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                           : c >= 0xE0 && c <= 0xEF ? 3
+                           : c >= 0xF0 && c <= 0xF4 ? 4
+                                                    : 0;
+        if (n == 0 || end_ - p_ < n) return false;
+        // The second byte's range depends on the first: no overlong forms, surrogates or past U+10FFFF.
+        unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        if (byte(1) < lo || byte(1) > hi) return false;
+        for (std::ptrdiff_t i = 2; i < n; ++i)
+            if (byte(i) < 0x80 || byte(i) > 0xBF) return false;
+        p_ += n;
+        return true;
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    bool digits() {
+        if (p_ == end_ || !digit(*p_)) return false;
+        while (p_ != end_ && digit(*p_))
+            ++p_;
+        return true;
+    }
+    bool number() {
+        const char* start = p_;
+        bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_) return false;
+        if (*p_ == '0')
+            ++p_;
+        else if (!digits())
+            return false;
+        const char* int_end = p_;
+        bool fraction = p_ != end_ && *p_ == '.';
+        if (fraction && (++p_, !digits())) return false;
+        bool exponent = p_ != end_ && (*p_ == 'e' || *p_ == 'E');
+        if (exponent) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!digits()) return false;
+        }
+        if (!fraction && !exponent) {
+            const char* d = start + (negative ? 1 : 0);
+            if (int_end - d > 18) return false; // might not fit: nlohmann decides
+            std::uint64_t u = 0;
+            for (; d != int_end; ++d)
+                u = u * 10 + static_cast<std::uint64_t>(*d - '0');
+            return negative ? out_.number_integer(-static_cast<std::int64_t>(u)) : out_.number_unsigned(u);
+        }
+        double f = 0;
+        auto [end, ec] = std::from_chars(start, p_, f);
+        if (ec != std::errc() || end != p_ || !std::isfinite(f)) return false;
+        return out_.number_float(f, {});
+    }
+
+    const char* p_;
+    const char* end_;
+    ValueReader& out_;
+};
+
+} // namespace
+
 Value parse_value(std::string_view text, std::vector<JsonProblem>* out_of_range) {
     std::vector<JsonProblem> problems;
-    ValueReader reader(problems);
-    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) {
-        // Refused for depth: the text up to there parsed, so the scan finds the same bracket.
-        if (reader.too_deep()) throw_too_deep(text, too_deep(text).value_or(0));
-        throw_syntax(text, reader.error_byte(), reader.error());
+    std::optional<ValueReader> reader(std::in_place, problems);
+    if (!QuickReader(text, *reader).run()) {
+        problems.clear();
+        reader.emplace(problems);
+        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &*reader)) {
+            // Refused for depth: the text up to there parsed, so the scan finds the same bracket.
+            if (reader->too_deep()) throw_too_deep(text, too_deep(text).value_or(0));
+            throw_syntax(text, reader->error_byte(), reader->error());
+        }
     }
     if (!problems.empty()) {
         if (!out_of_range) throw FieldError(problems.front().place + ": " + problems.front().what);
         for (auto& p : problems)
             out_of_range->push_back(std::move(p));
     }
-    return reader.take();
+    return reader->take();
 }
 
 } // namespace engine

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "platform/core/json_bridge.h"
 #include "platform/core/schema.h"
 #include "platform/core/value.h"
@@ -20,22 +24,73 @@ TEST(Value, SyntaxErrorNamesLineAndColumn) {
     }
 }
 
+// Our parser reads what nlohmann reads, and refuses what it refuses with the same message: good
+// text and bad, the shapes our scene files have and the ones they have not, and every scene file.
 TEST(Value, ParsedTextReadsAsNlohmannReadsIt) {
-    // A repeated key keeps its first place and the last value, in small objects and in large
-    // ones (which the parser indexes); nesting, escapes and every kind of number come through.
     std::string many = "{";
     for (int i = 0; i < 40; ++i)
         many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-    many += R"("k3":[1,{"a":{}}],"k39":"last"})";
-    for (const std::string& text : {
-             std::string(R"({"a":1,"b":{"c":[1,2,{"d":null}]},"a":{"x":[]},"e":"\u00e9\n"})"),
-             std::string(
-                 R"([[],{},[[[]]],-0,1e300,-9223372036854775808,9223372036854775807,0.5,true,false])"),
-             std::string(R"("just a string")"),
-             many,
-         }) {
-        auto expected = nlohmann::ordered_json::parse(text);
-        EXPECT_EQ(engine::to_nlohmann(engine::parse_json(text)), expected) << text;
+    many += R"("k3":[1,{"a":{}}],"k39":"last"})"; // repeated keys in a large object
+    std::vector<std::string> texts = {
+        R"({"a":1,"b":{"c":[1,2,{"d":null}]},"a":{"x":[]},"e":"\u00e9\n\t\"\\\/\b\f\r"})",
+        R"([[],{},[[[]]],-0,0,1e300,1E+2,-1.5e-3,0.1,1e-400,123456789012345678,-999999999999999999])",
+        R"([9223372036854775807,-9223372036854775808,-9223372036854775809,1234567890123456789012])",
+        R"(["caf\u00e9","\ud83d\ude00","cafÃ© â¦ ð í¿ ô¿¿"])",
+        " \t\r\n {\"a\" : [ true , false , null ] } \n",
+        "\xef\xbb\xbf{\"bom\":1}",
+        R"("just a string")",
+        many,
+        // Refused, each with nlohmann's message.
+        "",
+        "   ",
+        "{",
+        "[1,]",
+        "{\"a\":1,}",
+        "{,}",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[1e]",
+        "[-]",
+        "[+1]",
+        "tru",
+        "[true1]",
+        "[1]x",
+        "{\"a\" 1}",
+        "{1:2}",
+        "[\"a\tb\"]",
+        "[\"\\x\"]",
+        "[\"\\u12\"]",
+        "[\"open",
+        "[\"\xc3(\"]",
+        "[\"\xe0\x80\x80\"]",
+        "[\"\xed\xa0\x80\"]",
+        "[\"\xf4\x90\x80\x80\"]",
+        "[\"\xc0\xaf\"]",
+        "[\"\xf0\x9f\x98\"]",
+        "[\"\\ud83d\"]",
+        "{\"a\":1}{",
+    };
+    for (auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets/scenes")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (auto& text : texts) {
+        std::string expected_error;
+        nlohmann::ordered_json expected;
+        try {
+            expected = engine::parse_nlohmann(text);
+        } catch (const std::exception& e) {
+            expected_error = e.what();
+        }
+        try {
+            Value v = engine::parse_json(text);
+            EXPECT_EQ(expected_error, "") << text;
+            EXPECT_EQ(engine::to_nlohmann(v), expected) << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), expected_error) << text;
+        }
     }
 }
 
