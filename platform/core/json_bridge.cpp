@@ -283,7 +283,7 @@ private:
 namespace {
 
 // Scene files as our tools write them, without nlohmann's lexer (half the cost of a load): UTF-8
-// strings with the short escapes, integers of up to 18 digits, finite numbers, literals. It gives
+// strings with their escapes, integers of up to 18 digits, finite numbers, literals. It gives
 // up on anything else, malformed or merely unusual, and nlohmann reads the text again: its reading
 // and its messages are the ones that count. The events, and so the values, are the same.
 class QuickReader {
@@ -412,8 +412,11 @@ private:
             case 't':
                 out += '\t';
                 break;
+            case 'u':
+                if (!unicode(out)) return false;
+                break;
             default:
-                return false; // \u and anything else
+                return false;
             }
             run = ++p_;
         }
@@ -435,6 +438,51 @@ private:
         for (std::ptrdiff_t i = 2; i < n; ++i)
             if (byte(i) < 0x80 || byte(i) > 0xBF) return false;
         p_ += n;
+        return true;
+    }
+    // The four hex digits after "\\u", at p_ + 1.
+    bool hex4(unsigned& code) {
+        if (end_ - p_ < 5) return false;
+        code = 0;
+        for (int i = 1; i <= 4; ++i) {
+            char h = p_[i];
+            unsigned d = h >= '0' && h <= '9'   ? static_cast<unsigned>(h - '0')
+                         : h >= 'a' && h <= 'f' ? static_cast<unsigned>(h - 'a' + 10)
+                         : h >= 'A' && h <= 'F' ? static_cast<unsigned>(h - 'A' + 10)
+                                                : 16u;
+            if (d == 16) return false;
+            code = code * 16 + d;
+        }
+        p_ += 4; // left on the last digit
+        return true;
+    }
+    // "\\uXXXX", or a surrogate pair of two, as UTF-8; p_ is on the 'u' and is left on the last digit.
+    bool unicode(std::string& out) {
+        unsigned code = 0;
+        if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (end_ - p_ < 3 || p_[1] != '\\' || p_[2] != 'u') return false;
+            p_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        auto put = [&](unsigned b) { out += static_cast<char>(b); };
+        if (code < 0x80) {
+            put(code);
+        } else if (code < 0x800) {
+            put(0xC0 | (code >> 6));
+            put(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            put(0xE0 | (code >> 12));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
+        } else {
+            put(0xF0 | (code >> 18));
+            put(0x80 | ((code >> 12) & 0x3F));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
+        }
         return true;
     }
     static bool digit(char c) { return c >= '0' && c <= '9'; }

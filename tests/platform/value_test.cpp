@@ -35,7 +35,8 @@ TEST(Value, ParsedTextReadsAsNlohmannReadsIt) {
         R"({"a":1,"b":{"c":[1,2,{"d":null}]},"a":{"x":[]},"e":"\u00e9\n\t\"\\\/\b\f\r"})",
         R"([[],{},[[[]]],-0,0,1e300,1E+2,-1.5e-3,0.1,1e-400,123456789012345678,-999999999999999999])",
         R"([9223372036854775807,-9223372036854775808,-9223372036854775809,1234567890123456789012])",
-        R"(["caf\u00e9","\ud83d\ude00","cafÃ© â¦ ð í¿ ô¿¿"])",
+        "[\"\\u0000\\u0041\\u00E9\\u07ff\\u0800\\uffff\\uD83D\\uDE00\\udbff\\udfff\", \"caf\\u00e9\"]",
+        "[\"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x98\x80 \xed\x9f\xbf \xf4\x8f\xbf\xbf \xc2\x80\"]",
         " \t\r\n {\"a\" : [ true , false , null ] } \n",
         "\xef\xbb\xbf{\"bom\":1}",
         R"("just a string")",
@@ -69,6 +70,10 @@ TEST(Value, ParsedTextReadsAsNlohmannReadsIt) {
         "[\"\xc0\xaf\"]",
         "[\"\xf0\x9f\x98\"]",
         "[\"\\ud83d\"]",
+        "[\"\\udc00\"]",
+        "[\"\\ud83d\\u0041\"]",
+        "[\"\\ud83d\\\"]",
+        "[\"\\u00g0\"]",
         "{\"a\":1}{",
     };
     for (auto& e :
