@@ -1,5 +1,5 @@
 #pragma once
-// Inside platform/ only: converts between our Value and nlohmann::json.
+// Inside platform/ only: parses text into our Value, and converts between Value and nlohmann::json.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>

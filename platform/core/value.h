@@ -73,7 +73,8 @@ private:
 
 // Compact one-line JSON text.
 std::string to_json(const Value& v);
-// Throws std::runtime_error with line and column on malformed text.
+// Throws std::runtime_error with line and column on malformed text, FieldError naming the place
+// of an integer past the 64-bit signed range.
 Value parse_json(std::string_view text);
 
 } // namespace engine
