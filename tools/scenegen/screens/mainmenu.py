@@ -84,8 +84,9 @@ def build():
     st.add(ui.text("ControlsLabel", "Controls", anchor=(0.5, 0.58), size=(300, 50), layer=5))
     for k, (nm, lb, icon) in enumerate((("Buttons", "Buttons", "arrows"), ("Tilt", "Tilt", "tilt"),
                                          ("Wheel", "Wheel", "wheel"), ("Joystick", "Joystick", "joystick"))):
-        st.add(ui.button(nm, lb, H("SetMobileController", k), anchor=(0.5, 0.7), offset=(-360 + 240 * k, 0),
-                         size=(200, 64), icon=icon, layer=5))
+        # Right of the rectangle ad the dialog shows bottom left (x < 300 from y 470 down).
+        st.add(ui.button(nm, lb, H("SetMobileController", k), anchor=(0.5, 0.7), offset=(-235 + 205 * k, 0),
+                         size=(190, 64), icon=icon, layer=5))
     st.add(ui.button("Close", "Close", H("settingclose"), anchor=(0.5, 0.88), layer=5, color=(0.7, 0.2, 0.2)))
 
     loading = canvas.add(ui.panel("Loading", 40, alpha=0.95, active=False))
