@@ -233,7 +233,8 @@ def build_hud(day):
     speed = hud.add(ui.text("Speedo", "", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28, layer=1))
     speed.comps[0]["icon"] = "speedometer"
 
-    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -110), size=(150, 150),
+    # Above the story scenes' bottom letterbox bar (it shows while they play).
+    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
                     icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
     mirrors = c.add(Node("BusMirrors", active=False))
     for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):

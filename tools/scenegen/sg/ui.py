@@ -76,7 +76,7 @@ def column(x_anchor, top, gap, items):
 def skip_button(name, manager, ops, active=True):
     """A small "Skip" button, top right, above the story letterboxes; a press calls each of the
     controller's operations `ops` in order."""
-    return button(name, "Skip ▸", [{"target": manager, "type": "GameManager", "op": op} for op in ops],
+    return button(name, "Skip »", [{"target": manager, "type": "GameManager", "op": op} for op in ops],
                   anchor=(1, 0), offset=(-110, 130), size=(150, 56), color=(0.1, 0.1, 0.1), font=26, layer=SKIPS,
                   active=active)
 
