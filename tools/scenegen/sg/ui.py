@@ -68,6 +68,14 @@ def button(name, label, bindings, anchor=(0.5, 0.5), offset=(0, 0), size=(220, 6
     return n
 
 
+def cash_counter(name="Cash"):
+    """The player's cash, top right under the corner banner: a coin icon left of the number (the
+    game writes the number into the Text)."""
+    n = text(name, "0", anchor=(1, 0), offset=(-110, 95), size=(180, 56), font=32, layer=1)
+    n.add(Node("Coin", comps=[rect((1, 0), (-215, 95), (40, 40), (0, 0, 0), 0.0, icon="coin", layer=1)]))
+    return n
+
+
 def column(x_anchor, top, gap, items):
     """Lays out (name, label, bindings) rows as buttons one under another."""
     return [button(nm, lb, bd, anchor=(x_anchor, 0), offset=(0, top + i * gap)) for i, (nm, lb, bd) in enumerate(items)]
