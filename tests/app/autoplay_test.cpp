@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,15 +42,9 @@ fs::path temp(const std::string& name) {
 
 // busgame with these arguments, on the assets folder given (empty: the game's own).
 Run busgame(const std::string& args, const fs::path& assets = {}) {
-    std::string cmd = (assets.empty() ? std::string() : "BUSGAME_ASSETS=" + assets.string() + " ") +
-                      BUSGAME_EXE + " " + args + " 2>&1 </dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p))
-        out.append(buf.data(), n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    auto r = test::run_shell((assets.empty() ? std::string() : "BUSGAME_ASSETS=" + assets.string() + " ") +
+                             BUSGAME_EXE + " " + args + " 2>&1 </dev/null");
+    return {r.code, r.out};
 }
 
 fs::path fixture() {

@@ -41,13 +41,8 @@ struct Run {
     std::string out;
 };
 
-inline Run run_busgame(const std::string& args, const std::string& input = "") {
-    auto dir = std::filesystem::temp_directory_path() / ("busgame-cli-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto in = dir / "stdin.txt";
-    std::ofstream(in) << input;
-    std::string cmd = std::string(BUSGAME_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
-                      " < " + in.string() + " 2>/dev/null";
+// A shell command's exit code and standard output.
+inline Run run_shell(const std::string& cmd) {
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf{};
@@ -55,6 +50,15 @@ inline Run run_busgame(const std::string& args, const std::string& input = "") {
         out.append(buf.data(), n);
     int status = pclose(p);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+inline Run run_busgame(const std::string& args, const std::string& input = "") {
+    auto dir = std::filesystem::temp_directory_path() / ("busgame-cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto in = dir / "stdin.txt";
+    std::ofstream(in) << input;
+    return run_shell(std::string(BUSGAME_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
+                     " < " + in.string() + " 2>/dev/null");
 }
 
 } // namespace test
