@@ -6,7 +6,22 @@ namespace engine {
 
 Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 
-Object::~Object() = default;
+Object::~Object() {
+    if (on_moved_list_) std::erase(*moved_list_, this);
+}
+
+void Object::watch_moves(std::vector<Object*>& list) {
+    // Watched for good: an ancestor left watched after its collider went costs only a look.
+    for (Object* o = this; o && !o->moved_list_; o = o->parent_)
+        o->moved_list_ = &list;
+}
+
+void Object::take_moves(std::vector<Object*>& list, std::vector<Object*>& out) {
+    out.swap(list);
+    list.clear();
+    for (auto* o : out)
+        o->on_moved_list_ = false;
+}
 
 World& Object::world() const {
     return scene_->world();
@@ -65,7 +80,7 @@ Quat Object::rotation() const {
 }
 
 void Object::set_position(Vec3 p) {
-    ++moves_;
+    moved();
     if (!parent_) {
         local_position_ = p;
         return;
@@ -77,7 +92,7 @@ void Object::set_position(Vec3 p) {
 }
 
 void Object::set_rotation(Quat q) {
-    ++moves_;
+    moved();
     local_rotation_ = parent_ ? (parent_->rotation().conjugate() * q).normalized() : q.normalized();
 }
 

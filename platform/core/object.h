@@ -53,24 +53,25 @@ public:
     Vec3 local_scale() const { return local_scale_; }
     void set_local_position(Vec3 p) {
         local_position_ = p;
-        ++moves_;
+        moved();
     }
     void set_local_rotation(Quat q) {
         local_rotation_ = q.normalized();
-        ++moves_;
+        moved();
     }
     void set_local_scale(Vec3 s) {
         local_scale_ = s;
-        ++moves_;
+        moved();
     }
-    // Grows whenever the transform of this object or of an ancestor is set: while it reads the
-    // same, the world pose is the same (the physics skips resting colliders by it).
-    std::uint64_t transform_version() const {
-        std::uint64_t v = 0;
-        for (const Object* o = this; o; o = o->parent_)
-            v += o->moves_;
-        return v;
-    }
+    // Who moved, for a system that follows some objects' world poses (the physics, its colliders)
+    // without looking at the others: once an object is watched, setting the transform of it or of
+    // any ancestor puts that ancestor (or it) on `list`, once until taken. All objects of a world
+    // share one list; objects that leave take themselves off it.
+    void watch_moves(std::vector<Object*>& list);
+    // Whether it or an object below it is watched.
+    bool moves_watched() const { return moved_list_ != nullptr; }
+    // Empties `list` into `out`; objects moved from now on go on `list` again.
+    static void take_moves(std::vector<Object*>& list, std::vector<Object*>& out);
     Vec3 position() const;
     Quat rotation() const;
     void set_position(Vec3 p);
@@ -115,6 +116,12 @@ public:
 private:
     friend class Scene;
     void collect_changed(bool parent_active, std::vector<Object*>& changed);
+    void moved() {
+        if (moved_list_ && !on_moved_list_) {
+            on_moved_list_ = true;
+            moved_list_->push_back(this);
+        }
+    }
 
     Scene* scene_;
     std::string name_, tag_;
@@ -126,7 +133,8 @@ private:
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
-    std::uint64_t moves_ = 0;
+    std::vector<Object*>* moved_list_ = nullptr;
+    bool on_moved_list_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -171,11 +171,11 @@ struct ColliderState {
     bool awake = false; // moved by game code in the last step
     Vec3 center, size, scale, position;
     Quat rotation;
-    std::uint64_t version = 0; // the object's transform version the pose was read at
+    std::uint64_t seen = 0; // the step it was last looked at as moved
 
-    bool fields_changed(Vec3 now_scale) const {
-        return collider->is_trigger != trigger || !(collider->center == center) ||
-               !(collider->size == size) || !(now_scale == scale);
+    bool fields_changed(Vec3 now_scale) const { return fields_changed() || !(now_scale == scale); }
+    bool fields_changed() const {
+        return collider->is_trigger != trigger || !(collider->center == center) || !(collider->size == size);
     }
     void remember(Vec3 s, Vec3 p, Quat q) {
         trigger = collider->is_trigger;
@@ -263,7 +263,11 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     Dynamics dynamics{*this};
     std::vector<BodyState*> bodies;
-    std::vector<ColliderState*> own; // colliders with a Bullet object of their own
+    std::vector<ColliderState*> own;   // colliders with a Bullet object of their own
+    std::vector<ColliderState*> awake; // those of them moved in the last step
+    std::vector<Object*> moved;        // the objects above or with colliders of their own, moved
+    std::vector<Object*> moving;       // since the last step
+    std::uint64_t steps = 0;
     std::size_t colliders = 0;
     std::vector<Pair> touching;      // sorted by key
     std::vector<Pair> trigger_pairs; // overlapping in this step
@@ -565,7 +569,7 @@ struct PhysicsWorld::Impl {
         Object& o = c.object();
         Vec3 scale = lossy_scale(o);
         s.remember(scale, o.position(), o.rotation());
-        s.version = o.transform_version();
+        o.watch_moves(moved);
         s.shape = box_shape(c.size, scale);
         s.object = std::make_unique<btCollisionObject>();
         s.object->setCollisionShape(s.shape.get());
@@ -584,6 +588,7 @@ struct PhysicsWorld::Impl {
     }
 
     void drop_own(ColliderState& s) {
+        if (s.awake) std::erase(awake, &s);
         dynamics.removeCollisionObject(s.object.get());
         own[s.slot] = own.back();
         own[s.slot]->slot = s.slot;
@@ -745,38 +750,61 @@ struct PhysicsWorld::Impl {
 
     // Steps -------------------------------------------------------------------------------
 
+    // The colliders of their own on `o` and below it, moved in this step.
+    void collect_moved(Object& o, std::vector<ColliderState*>& out) {
+        for (auto& c : o.components())
+            if (auto* col = dynamic_cast<Collider*>(c.get()))
+                if (ColliderState* s = col->state_; s && !s->body && s->seen != steps) {
+                    s->seen = steps;
+                    out.push_back(s);
+                }
+        for (auto* ch : o.children())
+            if (ch->moves_watched()) collect_moved(*ch, out);
+    }
+
+    // Only what moved (or was moved in the last step) is looked at: resting colliders cost a
+    // field compare.
     void sync_own() {
-        std::vector<ColliderState*> rehome;
-        for (auto* s : own) {
+        ++steps;
+        std::vector<ColliderState*> rehome, check;
+        Object::take_moves(moved, moving);
+        for (auto* o : moving)
+            collect_moved(*o, check);
+        for (auto* s : own)
+            if (s->fields_changed()) rehome.push_back(s);
+        std::vector<ColliderState*> still_awake;
+        for (auto* s : check) {
             Object& o = s->collider->object();
-            // Most colliders never move: their transform version tells without the pose math.
-            std::uint64_t version = o.transform_version();
-            bool moved = version != s->version;
-            Vec3 scale = moved ? lossy_scale(o) : s->scale;
+            Vec3 scale = lossy_scale(o);
             if (s->fields_changed(scale)) {
-                rehome.push_back(s);
+                if (std::find(rehome.begin(), rehome.end(), s) == rehome.end()) rehome.push_back(s);
                 continue;
             }
-            Vec3 p = moved ? o.position() : s->position;
-            Quat q = moved ? o.rotation() : s->rotation;
-            s->version = version;
-            if (p == s->position && q == s->rotation) {
-                if (s->awake) s->object->forceActivationState(ISLAND_SLEEPING);
-                s->awake = false;
-                continue;
-            }
+            Vec3 p = o.position();
+            Quat q = o.rotation();
+            if (p == s->position && q == s->rotation) continue;
             s->position = p;
             s->rotation = q;
             s->awake = true;
+            still_awake.push_back(s);
             s->object->setWorldTransform(own_pose(*s));
             s->object->forceActivationState(ACTIVE_TAG); // Bullet brings its bounds up to date
         }
+        for (auto* s : awake)
+            if (std::find(still_awake.begin(), still_awake.end(), s) == still_awake.end()) {
+                s->object->forceActivationState(ISLAND_SLEEPING);
+                s->awake = false;
+            }
+        awake.swap(still_awake);
+        // In the order of the list of their own, as they were found before.
+        std::sort(rehome.begin(), rehome.end(), [](auto* a, auto* b) { return a->slot < b->slot; });
         for (auto* s : rehome) {
             unhome(*s);
             home(*s);
             if (!s->body) { // a new shape: it meets again what it touches
                 s->awake = true;
                 s->object->forceActivationState(ACTIVE_TAG);
+                awake.push_back(s);
             }
         }
     }
