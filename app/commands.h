@@ -7,6 +7,10 @@
 
 #include "platform/core/world.h"
 
+namespace engine {
+struct Recording;
+}
+
 namespace app {
 
 // Options every subcommand takes.
@@ -23,8 +27,13 @@ void add_prefs_command(CLI::App& app, GlobalOptions& options);
 void add_drive_command(CLI::App& app, GlobalOptions& options);
 void add_validate_command(CLI::App& app, GlobalOptions& options);
 void add_play_command(CLI::App& app, GlobalOptions& options);
+void add_replay_command(CLI::App& app, GlobalOptions& options);
+void add_map_command(CLI::App& app, GlobalOptions& options);
+void add_timeline_command(CLI::App& app, GlobalOptions& options);
 // Plays in a window; until the window exists, explains what there is.
 int play(GlobalOptions& options, CLI::App& cli);
+// Shows a recording in the window; null in a build without the window.
+extern int (*replay_in_window)(engine::World& world, const engine::Recording& recording);
 // Subcommands fail by throwing CLI::RuntimeError(exit code) after printing their message.
 
 } // namespace app
