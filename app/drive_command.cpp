@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "game/menus/level_selection.h"
 #include "platform/automation/driver.h"
+#include "platform/services/standard_services.h"
 
 namespace app {
 
@@ -13,7 +14,7 @@ void add_drive_command(CLI::App& app, GlobalOptions& options) {
         "Automation driver: JSON commands, one per line, on stdin; one JSON answer per line on stdout "
         "(see docs/automation.md; {\"cmd\":\"help\"} lists the commands)");
     drive->callback([&options] {
-        engine::World world(options.world_options());
+        engine::World world(options.world_options(), engine::standard_services());
         engine::Driver driver(world, {.set_level = [](int level) { game::LevelSelection::LevelNo = level; }});
         std::string line;
         while (!driver.finished() && std::getline(std::cin, line)) {

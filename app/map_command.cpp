@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/commands.h"
+#include "platform/services/standard_services.h"
 #include "app/svg.h"
 #include "platform/components/render.h"
 #include "platform/core/schema.h"
@@ -136,7 +137,7 @@ void read_track(const std::string& file, double x0, std::vector<TrackPoint>& tra
 int draw_map(const GlobalOptions& options, const MapArgs& args) {
     auto wo = options.world_options();
     wo.quiet = true;
-    engine::World world(wo);
+    engine::World world(wo, engine::standard_services());
     int index = world.build_list().index_of(kGameplay);
     if (index < 0) refuse("no scene \"scene_day\" in the build list");
     std::vector<std::string> errors;

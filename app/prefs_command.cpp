@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "platform/services/log.h"
+#include "platform/core/log.h"
 #include "platform/services/preferences.h"
 
 namespace app {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "platform/services/standard_services.h"
 #include "platform/automation/recording.h"
 
 namespace app {
@@ -57,7 +58,7 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
     engine::restore_statics(rec);
     std::unique_ptr<engine::World> world;
     try {
-        world = std::make_unique<engine::World>(wo);
+        world = std::make_unique<engine::World>(wo, engine::standard_services());
     } catch (const std::exception& e) {
         std::cerr << "busgame replay: cannot start: " << e.what() << '\n';
         return 2;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "platform/services/standard_services.h"
 
 namespace app {
 
@@ -10,7 +11,7 @@ void add_validate_command(CLI::App& app, GlobalOptions& options) {
     validate->callback([&options] {
         auto opts = options.world_options();
         opts.quiet = true;
-        engine::World world(opts);
+        engine::World world(opts, engine::standard_services());
         const auto& scenes = world.build_list().scenes;
         int problems = 0;
         for (std::size_t i = 0; i < scenes.size(); ++i) {

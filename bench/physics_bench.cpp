@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/services/standard_services.h"
 #include "tests/physics/support.h"
 
 using namespace phys;
@@ -28,7 +29,7 @@ struct Level {
     RigidBody* bus = nullptr;
     int step = 0;
 
-    explicit Level(Movers m) : world(options()), movers(m) {
+    explicit Level(Movers m) : world(options(), engine::standard_services()), movers(m) {
         world.trace().set_listening(false); // the physics alone; the journal has its own costs
         Scene& s = world.create_scene("bench");
         box(s, "Road", {0, -0.5, 0}, {400, 1, 400});

@@ -14,6 +14,7 @@
 #include "game/scenery/texture_scrollers.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -35,7 +36,7 @@ struct SceneryScene {
         return o;
     }
 
-    SceneryScene() : world(options()) {
+    SceneryScene() : world(options(), engine::standard_services()) {
         Scene& s = world.create_scene("soak");
         Object& night_lights = s.create_object("NightLights");
         auto& sky = s.create_object("Sky").add_component<game::DayNight>();

@@ -7,7 +7,7 @@
 #include "game/bus/stop_ai.h"
 #include "game/controls/music_cntrl.h"
 #include "game/level/game_manager.h"
-#include "game/menus/level_selection.h"
+#include "game/level_index.h"
 #include "platform/components/motion.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
@@ -111,7 +111,7 @@ constexpr std::array<DropScene, kLevelCount> kDropScene{{
 // This level's row; null outside the levels, where nothing happens.
 template <class Row, std::size_t N>
 const Row* level_row(const std::array<Row, N>& table) {
-    int l = LevelSelection::LevelNo;
+    int l = CurrentLevel::LevelNo;
     return l >= 0 && static_cast<std::size_t>(l) < N ? &table[static_cast<std::size_t>(l)] : nullptr;
 }
 
@@ -239,7 +239,7 @@ engine::Sequence Player::drop_stop(ObjectRef zone) {
 // The goal stays live: every entry completes the level again.
 engine::Sequence Player::goal(ObjectRef) {
     start_sequence(manager->complete(), "complete");
-    manager->Partiocles[static_cast<std::size_t>(LevelSelection::LevelNo)]->set_active(true);
+    manager->Partiocles[static_cast<std::size_t>(CurrentLevel::LevelNo)]->set_active(true);
     halt(kGoalDrag);
     co_return;
 }
@@ -279,7 +279,7 @@ void Player::CUTSCENE1() {
 engine::Sequence Player::Pick_1st_Cutscene() {
     const FirstPickup* row = level_row(kFirstPickup);
     if (!row || !row->scene) co_return;
-    manager->Levels[static_cast<std::size_t>(LevelSelection::LevelNo)]->child(0).set_active(false);
+    manager->Levels[static_cast<std::size_t>(CurrentLevel::LevelNo)]->child(0).set_active(false);
     (this->*row->scene)->set_active(true);
     halt(kStopDrag);
     release_drag_later();

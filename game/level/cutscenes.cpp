@@ -11,36 +11,36 @@ using GM = GameManager;
 // after the scene's length switch it off and hand over to driving.
 struct Story {
     std::array<Switch, 2> opening;
-    int skip;
-    double length;
+    int skip;      // the entry of `skip` shown 2 s in
+    double length; // from the skip button showing to the hand-over
     std::array<Switch, 6> closing;
-    Target scene;
+    Target scene; // what a skip switches off
 };
 
 namespace {
 
 using namespace targets;
 
-constexpr Story kLevel3{{{{obj(13), true}}},
-                        1,
-                        13.0,
-                        {{{obj(13), false},
-                          {the(&GM::rccCamera), true},
-                          {the(&GM::engineStart), true},
-                          {obj(3), false},
-                          {skip_button(1), false},
-                          {the(&GM::sit_Bus), false}}},
-                        obj(13)};
+constexpr Story kLevel3{.opening = {{{obj(13), true}}},
+                        .skip = 1,
+                        .length = 13.0,
+                        .closing = {{{obj(13), false},
+                                     {the(&GM::rccCamera), true},
+                                     {the(&GM::engineStart), true},
+                                     {obj(3), false},
+                                     {skip_button(1), false},
+                                     {the(&GM::sit_Bus), false}}},
+                        .scene = obj(13)};
 
-constexpr Story kLevel9{{{{obj(3), false}, {obj(19), true}}},
-                        4,
-                        22.8,
-                        {{{skip_button(4), false},
-                          {obj(19), false},
-                          {the(&GM::rccCamera), true},
-                          {the(&GM::engineStart), true},
-                          {the(&GM::sit_Bus), false}}},
-                        obj(19)};
+constexpr Story kLevel9{.opening = {{{obj(3), false}, {obj(19), true}}},
+                        .skip = 4,
+                        .length = 22.8,
+                        .closing = {{{skip_button(4), false},
+                                     {obj(19), false},
+                                     {the(&GM::rccCamera), true},
+                                     {the(&GM::engineStart), true},
+                                     {the(&GM::sit_Bus), false}}},
+                        .scene = obj(19)};
 
 constexpr const char* kOpening = "cutscene";
 

@@ -1,7 +1,7 @@
 #include "game/level/game_manager.h"
 
 #include "game/controls/music_cntrl.h"
-#include "game/menus/level_selection.h"
+#include "game/level_index.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ads.h"
@@ -16,11 +16,10 @@ namespace {
 constexpr int kSmallDeviceMb = 3072; // at most this: no high-detail scenery
 constexpr int kLargeDeviceMb = 8192; // at least this: the driving camera sees further
 constexpr double kLargeDeviceFarClip = 200;
-constexpr int kLastLevel = 9;
 } // namespace
 
 void GameManager::awake() {
-    engine::Object& start_marker = *strtpos[LevelSelection::LevelNo];
+    engine::Object& start_marker = *strtpos[CurrentLevel::LevelNo];
     Player->set_position(start_marker.position());
     Player->set_rotation(start_marker.rotation());
     if (world().device().system_memory_mb() <= kSmallDeviceMb)
@@ -37,11 +36,11 @@ void GameManager::start() {
     clock().set_time_scale(1);
     engine::AdService* ads = world().ads();
     if (ads) ads->hide_banner(BannerPosition::BottomLeft);
-    Levels[LevelSelection::LevelNo]->set_active(true);
+    Levels[CurrentLevel::LevelNo]->set_active(true);
     engine::set_listener_volume(world(), 1);
     // Under this name the level-1 skip ends the opening and Cut__L1 starts it again.
-    if (LevelSelection::LevelNo == 0) start_sequence(Level_1_CutScene(), "cutscene");
-    if (LevelSelection::LevelNo >= 1 && LevelSelection::LevelNo <= kLastLevel) engineStart->set_active(true);
+    if (CurrentLevel::LevelNo == 0) start_sequence(Level_1_CutScene(), "cutscene");
+    if (CurrentLevel::LevelNo >= 1 && CurrentLevel::LevelNo <= kLastLevel) engineStart->set_active(true);
     world().device().set_target_frame_rate(0);
     if (ads) {
         ads->hide_all_banners();
@@ -100,7 +99,7 @@ engine::Sequence GameManager::complete() {
     loading->set_active(false);
     Player->get_component<engine::BusController>()->engine_running = false;
     compenel->set_active(true);
-    world().prefs().set(engine::indexed_key("Level", LevelSelection::LevelNo), 1);
+    world().prefs().set(engine::indexed_key("Level", CurrentLevel::LevelNo), 1);
 }
 
 void GameManager::restart() {
@@ -108,11 +107,11 @@ void GameManager::restart() {
 }
 
 void GameManager::next() {
-    if (LevelSelection::LevelNo == kLastLevel) {
+    if (CurrentLevel::LevelNo == kLastLevel) {
         world().load_scene("mainmenu");
         return;
     }
-    ++LevelSelection::LevelNo;
+    ++CurrentLevel::LevelNo;
     world().load_scene(world().scene()->build_index());
 }
 

@@ -13,28 +13,28 @@ constexpr int kNoMarker = -1; // the bus stays where its stop zone halted it
 
 // Shape A: boarding that ends with riders seated in the bus.
 struct Boarding {
-    int marker;
-    double settle; // after placing the bus, before the door opens
-    Target boarding, waiting;
-    std::array<Target, 2> seated;
-    std::array<Switch, 2> next_stage;
-    bool rig; // switches the camera rig rather than the camera component
+    int marker;                     // where the bus is placed (a dummy_pos index), or kNoMarker
+    double settle;                  // after placing the bus, before the door opens
+    Target boarding, waiting;       // the boarding scene shown, the waiting riders hidden
+    std::array<Target, 2> seated{}; // shown in the bus once they are in
+    std::array<Switch, 2> next_stage{};
+    bool rig = false; // switches the camera rig rather than the camera component
 };
 
 // Shape B: a second pick-up, with the door sound as the door moves.
 struct SecondPickup {
     int marker;
     Target boarding, waiting;
-    double stay;
-    bool other_driver; // the other driver speaks as the group boards
+    double stay;               // how long the boarding scene plays
+    bool other_driver = false; // the other driver speaks as the group boards
 };
 
 // Shape C: the drop-off that ends the level.
 struct DropOff {
     int marker;
     Target leaving;
-    bool clears_second_group;
-    bool camera_back;
+    bool clears_second_group = false; // the second group's seats empty too
+    bool camera_back = false;         // the driving camera returns before the completion
 };
 
 namespace {
@@ -46,28 +46,59 @@ constexpr std::array<Switch, 2> show(Target t) {
     return {Switch{t, true}, Switch{}};
 }
 
-constexpr Boarding kPickL3{2, 1.0, rider(3), rider(4), kSeated, show(obj(6)), true};
-constexpr Boarding kPickL4{5, 1.2, rider(13), rider(12), kSeated, show(obj(8)), false};
-constexpr Boarding kPickL6{8, 1.2, rider(17), rider(16), kSeated, show(obj(9)), false};
-constexpr Boarding kPickL6Second{9, 1.2, rider(19), rider(18), {}, {}, false};
-constexpr Boarding kPickL8{
-    9, 1.2, rider(19), rider(18), {the(&GM::sitdouble_Bus), the(&GM::sit_Bus)}, show(obj(14)), false};
-constexpr Boarding kPickL9{kNoMarker, 1.2, kNone, kNone, kSeated, show(obj(18)), false};
-constexpr Boarding kPickL10{
-    14, 1.2, rider(28), rider(27), kSeated, {Switch{obj(20), true}, Switch{obj(21), false}}, false};
+constexpr Boarding kPickL3{.marker = 2,
+                           .settle = 1.0,
+                           .boarding = rider(3),
+                           .waiting = rider(4),
+                           .seated = kSeated,
+                           .next_stage = show(obj(6)),
+                           .rig = true};
+constexpr Boarding kPickL4{.marker = 5,
+                           .settle = 1.2,
+                           .boarding = rider(13),
+                           .waiting = rider(12),
+                           .seated = kSeated,
+                           .next_stage = show(obj(8))};
+constexpr Boarding kPickL6{.marker = 8,
+                           .settle = 1.2,
+                           .boarding = rider(17),
+                           .waiting = rider(16),
+                           .seated = kSeated,
+                           .next_stage = show(obj(9))};
+constexpr Boarding kPickL6Second{.marker = 9, .settle = 1.2, .boarding = rider(19), .waiting = rider(18)};
+constexpr Boarding kPickL8{.marker = 9,
+                           .settle = 1.2,
+                           .boarding = rider(19),
+                           .waiting = rider(18),
+                           .seated = {the(&GM::sitdouble_Bus), the(&GM::sit_Bus)},
+                           .next_stage = show(obj(14))};
+constexpr Boarding kPickL9{.marker = kNoMarker,
+                           .settle = 1.2,
+                           .boarding = kNone,
+                           .waiting = kNone,
+                           .seated = kSeated,
+                           .next_stage = show(obj(18))};
+constexpr Boarding kPickL10{.marker = 14,
+                            .settle = 1.2,
+                            .boarding = rider(28),
+                            .waiting = rider(27),
+                            .seated = kSeated,
+                            .next_stage = {Switch{obj(20), true}, Switch{obj(21), false}}};
 
-constexpr SecondPickup kPickL3Second{3, rider(6), rider(5), 5.0, false};
-constexpr SecondPickup kPickL4Second{6, rider(15), rider(14), 5.0, false};
-constexpr SecondPickup kPickL5Second{7, rider(8), rider(7), 8.0, true};
-constexpr SecondPickup kDuckL8{9, rider(19), rider(18), 8.0, false};
-constexpr SecondPickup kPickL9Second{12, rider(25), rider(24), 5.0, false};
-constexpr SecondPickup kPickL10Second{15, rider(29), rider(30), 5.0, false};
+constexpr SecondPickup kPickL3Second{.marker = 3, .boarding = rider(6), .waiting = rider(5), .stay = 5.0};
+constexpr SecondPickup kPickL4Second{.marker = 6, .boarding = rider(15), .waiting = rider(14), .stay = 5.0};
+constexpr SecondPickup kPickL5Second{
+    .marker = 7, .boarding = rider(8), .waiting = rider(7), .stay = 8.0, .other_driver = true};
+constexpr SecondPickup kDuckL8{.marker = 9, .boarding = rider(19), .waiting = rider(18), .stay = 8.0};
+constexpr SecondPickup kPickL9Second{.marker = 12, .boarding = rider(25), .waiting = rider(24), .stay = 5.0};
+constexpr SecondPickup kPickL10Second{.marker = 15, .boarding = rider(29), .waiting = rider(30), .stay = 5.0};
 
-constexpr DropOff kDropL2{1, rider(2), false, false};
-constexpr DropOff kDropL3{4, the(&GM::drop_passenge), false, false};
-constexpr DropOff kDropL4{7, the(&GM::drop_passenge), true, false};
-constexpr DropOff kDropL7{kNoMarker, the(&GM::drop_passenge), true, false};
-constexpr DropOff kDropL8{kNoMarker, the(&GM::drop_passenge), false, true};
+constexpr DropOff kDropL2{.marker = 1, .leaving = rider(2)};
+constexpr DropOff kDropL3{.marker = 4, .leaving = the(&GM::drop_passenge)};
+constexpr DropOff kDropL4{.marker = 7, .leaving = the(&GM::drop_passenge), .clears_second_group = true};
+constexpr DropOff kDropL7{
+    .marker = kNoMarker, .leaving = the(&GM::drop_passenge), .clears_second_group = true};
+constexpr DropOff kDropL8{.marker = kNoMarker, .leaving = the(&GM::drop_passenge), .camera_back = true};
 
 } // namespace
 

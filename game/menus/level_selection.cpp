@@ -1,5 +1,7 @@
 #include "game/menus/level_selection.h"
 
+#include <stdexcept>
+
 #include "game/menus/saved_keys.h"
 #include "game/menus/sound_switch.h"
 #include "game/services/ad_requests.h"
@@ -38,8 +40,8 @@ void LevelSelection::update() {
 
 void LevelSelection::SelectLevel(int LevelS) {
     if (LevelS < 0 || LevelS >= kLevelCount)
-        throw engine::MissingReference("level index " + std::to_string(LevelS) + " outside 0.." +
-                                       std::to_string(kLevelCount - 1));
+        throw std::invalid_argument("SelectLevel: level index " + std::to_string(LevelS) + " outside 0.." +
+                                    std::to_string(kLastLevel));
     LevelNo = LevelS;
     clock().set_time_scale(1);
     Loading->set_active(true);

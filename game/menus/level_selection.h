@@ -2,20 +2,15 @@
 #include <string>
 
 #include "platform/components/audio.h"
+#include "game/level_index.h"
 #include "platform/core/behaviour.h"
 #include "platform/ui/ui.h"
 
 namespace game {
 
-// Levels 1 to 10 have the level indices 0 to 9; every per-level array of the gameplay scene has
-// one entry per level.
-inline constexpr int kLevelCount = 10;
-
-// The level selection hub. LevelNo is the chosen level index (0 = level 1 .. 9 = level 10); it
-// lives for the whole run and every gameplay behaviour reads it.
-class LevelSelection : public engine::Behaviour {
+// The level selection hub. It sets LevelNo, the chosen level index (see level_index.h).
+class LevelSelection : public engine::Behaviour, public CurrentLevel {
 public:
-    static inline int LevelNo = 0;
     // Entry n unlocks once level index n is completed; child 1 of each entry is its lock overlay.
     engine::Refs<engine::Object> LevelButton;
     engine::Refs<engine::Object> Playicon; // entry n hides once level index n is completed
@@ -39,7 +34,8 @@ public:
     void start() override;
     void update() override;
 
-    // A level index outside 0..9 is refused: the gameplay scene could not start it.
+    // A level index outside 0..9 is refused as a wrong argument (logged): the gameplay scene
+    // could not start it, and unlike a missing reference it is a fault of the scene's binding.
     void SelectLevel(int LevelS);
     void play();
     void career_mode();

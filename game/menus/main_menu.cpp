@@ -10,26 +10,6 @@ namespace game {
 
 using engine::BannerPosition;
 
-std::string with_query_parameter(const std::string& base, const std::string& name, const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = base;
-    out += base.find('?') == std::string::npos ? '?' : '&';
-    out += name;
-    out += '=';
-    for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 void MainMenu1::start() {
     clock().set_time_scale(1);
     TotalCoins->text = keys::cash_text(world());
@@ -71,7 +51,7 @@ void MainMenu1::more() {
     world().device().open_url(moreUrl);
 }
 void MainMenu1::rateus() {
-    world().device().open_url(with_query_parameter(storeDetailsUrl, "id", applicationId));
+    world().device().open_url(engine::with_query_parameter(storeDetailsUrl, "id", applicationId));
 }
 void MainMenu1::pp() {
     world().device().open_url(privacyUrl);

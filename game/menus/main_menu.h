@@ -39,7 +39,4 @@ public:
     static void describe(engine::Schema<MainMenu1>& s);
 };
 
-// `base` with `name`=`value` added as a query parameter, the value percent-encoded.
-std::string with_query_parameter(const std::string& base, const std::string& name, const std::string& value);
-
 } // namespace game

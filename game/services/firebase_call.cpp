@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "game/menus/level_selection.h"
+#include "game/level_index.h"
 #include "platform/core/world.h"
+#include "platform/services/analytics.h"
 
 namespace game {
 
-void FirebaseCall::report(engine::LevelEvent kind) {
-    LevelIndex = LevelSelection::LevelNo;
-    world().analytics().report(kind, std::to_string(LevelIndex));
+void FirebaseCall::report(LevelEvent kind) {
+    LevelIndex = CurrentLevel::LevelNo;
+    world().analytics().report(level_event_name(kind, std::to_string(LevelIndex)));
 }
 
 void FirebaseCall::describe(engine::Schema<FirebaseCall>& s) {

@@ -77,9 +77,12 @@ private:
     friend class World;
     friend class BehaviourList;
     std::uint32_t seq_head_ = 0;         // first sequence this behaviour owns (scheduler slot)
+    std::uint32_t created_head_ = 0;     // first sequence its member functions made
     std::vector<std::uint32_t> invokes_; // its delayed calls (scheduler slots)
     bool started_ = false;
     bool pending_start_ = false;
+    // Place in the world's update and late_update lists: group and index, -1 when absent.
+    std::int32_t list_group_[2] = {-1, -1};
     std::int32_t list_index_[2] = {-1, -1};
 };
 

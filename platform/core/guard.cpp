@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/handle.h"
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
 

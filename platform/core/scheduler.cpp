@@ -62,6 +62,14 @@ SequenceHandle Scheduler::start(Behaviour& owner, Sequence seq, std::string name
     s.next = owner.seq_head_;
     if (s.next) seqs_[s.next].prev = slot;
     owner.seq_head_ = slot;
+    s.creator = h.promise().creator;
+    s.cprev = 0;
+    s.cnext = 0;
+    if (s.creator) {
+        s.cnext = s.creator->created_head_;
+        if (s.cnext) seqs_[s.cnext].cprev = slot;
+        s.creator->created_head_ = slot;
+    }
     ++live_;
     SequenceHandle handle(this, slot, s.gen);
     resume(slot);
@@ -99,6 +107,7 @@ void Scheduler::free_sequence(std::uint32_t slot) {
     else if (s.owner)
         s.owner->seq_head_ = s.next;
     if (s.next) seqs_[s.next].prev = s.prev;
+    unlink_creator(slot);
     auto h = s.h;
     s.h = {};
     s.owner = nullptr;
@@ -109,6 +118,18 @@ void Scheduler::free_sequence(std::uint32_t slot) {
     free_seqs_.push_back(slot);
     --live_;
     h.destroy();
+}
+
+void Scheduler::unlink_creator(std::uint32_t slot) {
+    SeqSlot& s = seqs_[slot];
+    if (!s.creator) return;
+    if (s.cprev)
+        seqs_[s.cprev].cnext = s.cnext;
+    else
+        s.creator->created_head_ = s.cnext;
+    if (s.cnext) seqs_[s.cnext].cprev = s.cprev;
+    s.creator = nullptr;
+    s.cprev = s.cnext = 0;
 }
 
 void Scheduler::stop_slot(std::uint32_t slot) {
@@ -147,8 +168,11 @@ void Scheduler::stop_owned(Behaviour& owner) {
 }
 
 void Scheduler::stop_created_by(Behaviour& creator) {
-    for (std::uint32_t i = 1; i < seqs_.size(); ++i)
-        if (seqs_[i].alive && seqs_[i].h && seqs_[i].h.promise().creator == &creator) stop_slot(i);
+    // Unlinked first: a sequence in the middle of a step outlives this call, its creator does not.
+    while (std::uint32_t i = creator.created_head_) {
+        unlink_creator(i);
+        stop_slot(i);
+    }
 }
 
 void Scheduler::push(std::vector<Timer>& heap, Timer t) {

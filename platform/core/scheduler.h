@@ -52,6 +52,10 @@ private:
         std::string name;
         std::uint32_t gen = 1;
         std::uint32_t prev = 0, next = 0; // the owner's list
+        // The behaviour whose member function made it, and that one's list: destroying it ends
+        // just these, without a look at anyone else's.
+        Behaviour* creator = nullptr;
+        std::uint32_t cprev = 0, cnext = 0;
         bool alive = false, running = false, cancelled = false;
     };
     struct InvokeSlot {
@@ -78,6 +82,7 @@ private:
     void resume(std::uint32_t slot);
     void settle(std::uint32_t slot);
     void free_sequence(std::uint32_t slot);
+    void unlink_creator(std::uint32_t slot);
     void stop_slot(std::uint32_t slot);
     void fire_invoke(const Timer& t);
     void free_invoke(std::uint32_t slot);

@@ -28,9 +28,12 @@ public:
         std::exception_ptr error;
 
         promise_type() = default;
+        // Asked through pointers, which also answers (no) for a lambda's closure, still
+        // incomplete inside its body. Put as is_base_of_v<Behaviour, Self>, GCC 12 never chose this
+        // constructor, and no sequence ever knew its creator.
         template <class Self, class... Args>
-        requires std::is_base_of_v<Behaviour, Self>
-        explicit promise_type(Self& self, Args&&...) : creator(&self) {}
+        requires std::is_convertible_v < std::remove_cvref_t<Self>
+        *, Behaviour* > explicit promise_type(Self& self, Args&&...) : creator(&self) {}
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

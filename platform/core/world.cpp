@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/core/value.h"
-#include "platform/scene/scene_loader.h"
 
 namespace engine {
 
@@ -79,29 +78,41 @@ const MaterialDef* World::material(std::string_view name) const {
 
 void World::BehaviourList::add(Behaviour& b) {
     if (b.list_index_[which_] >= 0) return;
-    b.list_index_[which_] = static_cast<std::int32_t>(items_.size());
-    items_.push_back(&b);
+    const TypeInfo* type = &b.type();
+    std::size_t g = 0;
+    while (g < groups_.size() && groups_[g].type != type) // a few dozen classes at most
+        ++g;
+    if (g == groups_.size()) groups_.push_back({type, {}});
+    b.list_group_[which_] = static_cast<std::int32_t>(g);
+    b.list_index_[which_] = static_cast<std::int32_t>(groups_[g].items.size());
+    groups_[g].items.push_back(&b);
 }
 
 void World::BehaviourList::remove(Behaviour& b) {
     auto i = b.list_index_[which_];
     if (i < 0) return;
-    items_[static_cast<std::size_t>(i)] = nullptr;
-    b.list_index_[which_] = -1;
-    ++holes_;
+    Group& g = groups_[static_cast<std::size_t>(b.list_group_[which_])];
+    g.items[static_cast<std::size_t>(i)] = nullptr;
+    ++g.holes;
+    holes_ = true;
+    b.list_group_[which_] = b.list_index_[which_] = -1;
 }
 
 void World::BehaviourList::compact() {
-    if (holes_ == 0) return;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (Behaviour* b = items_[i]) {
-            b->list_index_[which_] = static_cast<std::int32_t>(j);
-            items_[j++] = b;
+    if (!holes_) return;
+    for (Group& g : groups_) {
+        if (g.holes == 0) continue;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < g.items.size(); ++i) {
+            if (Behaviour* b = g.items[i]) {
+                b->list_index_[which_] = static_cast<std::int32_t>(j);
+                g.items[j++] = b;
+            }
         }
+        g.items.resize(j);
+        g.holes = 0;
     }
-    items_.resize(j);
-    holes_ = 0;
+    holes_ = false;
 }
 
 static Nanos frame_nanos(double fps) {
@@ -109,10 +120,10 @@ static Nanos frame_nanos(double fps) {
     return static_cast<Nanos>(std::ceil(1e9 / fps));
 }
 
-World::World(WorldOptions options)
-    : options_(std::move(options)), trace_(&clock_), log_(&trace_, options_.quiet),
-      scheduler_(clock_, &trace_, &log_), frame_dt_(frame_nanos(options_.fps > 0 ? options_.fps : 60)),
-      fixed_dt_(frame_nanos(60)) {
+World::World(WorldOptions options, WorldServices services)
+    : options_(std::move(options)), services_(std::move(services)), trace_(&clock_),
+      log_(&trace_, options_.quiet), scheduler_(clock_, &trace_, &log_),
+      frame_dt_(frame_nanos(options_.fps > 0 ? options_.fps : 60)), fixed_dt_(frame_nanos(60)) {
     if (options_.assets_dir.empty())
         options_.assets_dir = std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets";
     build_list_ = BuildList::read(options_.assets_dir);
@@ -126,10 +137,39 @@ World::~World() {
     unload_current();
     async_scene_.reset();
     systems_.clear();
-    if (!temp_data_dir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temp_data_dir_, ec);
+}
+
+namespace {
+
+template <class T>
+T& made(std::shared_ptr<T>& slot, const std::function<std::shared_ptr<T>(World&)>& make, World& w,
+        const char* what) {
+    if (!slot) {
+        if (!make) throw std::logic_error(std::string("this world was built without ") + what);
+        slot = make(w);
+        if (!slot) throw std::logic_error(std::string("this world's builder gave no ") + what);
     }
+    return *slot;
+}
+
+} // namespace
+
+PreferenceStore& World::prefs() {
+    return made(prefs_, services_.prefs, *this, "a preference store");
+}
+
+AdService* World::ads() {
+    if (!ads_made_ && services_.ads) ads_ = services_.ads(*this);
+    ads_made_ = true;
+    return ads_.get();
+}
+
+AnalyticsService& World::analytics() {
+    return made(analytics_, services_.analytics, *this, "an analytics service");
+}
+
+Device& World::device() {
+    return made(device_, services_.device, *this, "a device");
 }
 
 void World::behaviour_live(Behaviour& b, bool live) {
@@ -223,7 +263,11 @@ std::shared_ptr<AsyncLoad> World::load_scene_async(std::string_view name) {
 
 std::unique_ptr<Scene> World::build(int index, std::vector<std::string>& errors) {
     const auto& entry = build_list_.scenes[static_cast<std::size_t>(index)];
-    return SceneLoader(*this).load(entry.file, entry.name, index, errors);
+    if (!services_.scenes) {
+        errors.push_back("this world was built without a scene loader");
+        return nullptr;
+    }
+    return services_.scenes(*this, entry.file, entry.name, index, errors);
 }
 
 std::vector<std::string> World::check_scene(int build_index) {

@@ -17,11 +17,11 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/clock.h"
 #include "platform/core/guard.h"
+#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/system.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
 
@@ -29,7 +29,9 @@ class PreferenceStore;
 class AdService;
 class AnalyticsService;
 class Device;
+class World;
 
+// data_dir, device_memory_mb, ads and headless are read by the services the builder provides.
 struct WorldOptions {
     std::filesystem::path assets_dir; // holds scenes/build.json; empty: the source tree's assets/
     std::filesystem::path data_dir;   // empty: keep preferences in a temporary folder
@@ -76,9 +78,24 @@ public:
     virtual void end_frame() = 0;
 };
 
+// What the world reaches outside itself through, given by whoever builds it (the executable, a
+// test); engine::standard_services() is the usual set. Each service is made on first use, so a
+// world that never saves anything touches no files. An ads factory may give null (no ad service);
+// asking for a service the builder left out is a std::logic_error.
+struct WorldServices {
+    std::function<std::shared_ptr<PreferenceStore>(World&)> prefs;
+    std::function<std::shared_ptr<AdService>(World&)> ads;
+    std::function<std::shared_ptr<AnalyticsService>(World&)> analytics;
+    std::function<std::shared_ptr<Device>(World&)> device;
+    // Builds a scene from its file: null, with every problem found, when the file is bad.
+    std::function<std::unique_ptr<Scene>(World&, const std::filesystem::path& file, const std::string& name,
+                                         int build_index, std::vector<std::string>& errors)>
+        scenes;
+};
+
 class World {
 public:
-    explicit World(WorldOptions options = {});
+    World(WorldOptions options, WorldServices services);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -178,6 +195,9 @@ public:
     void behaviour_live(Behaviour& b, bool live);
 
 private:
+    // The live behaviours of one hook, grouped by class so that the calls of one class run
+    // together (one call target after another is cheap; a mixed order is not). Groups run in the
+    // order their class first joined; within a group, in the order its behaviours joined.
     class BehaviourList {
     public:
         explicit BehaviourList(int which) : which_(which) {}
@@ -185,17 +205,23 @@ private:
         void remove(Behaviour& b);
         template <class F>
         void for_each(F&& f) {
-            for (std::size_t i = 0; i < items_.size(); ++i)
-                if (Behaviour* b = items_[i]) f(*b);
+            // Sizes are read afresh: a behaviour that joins during the pass may still run in it.
+            for (std::size_t g = 0; g < groups_.size(); ++g)
+                for (std::size_t i = 0; i < groups_[g].items.size(); ++i)
+                    if (Behaviour* b = groups_[g].items[i]) f(*b);
             compact();
         }
-        std::size_t size() const { return items_.size(); }
 
     private:
+        struct Group {
+            const TypeInfo* type;
+            std::vector<Behaviour*> items;
+            std::size_t holes = 0;
+        };
         void compact();
         int which_;
-        std::vector<Behaviour*> items_;
-        std::size_t holes_ = 0;
+        std::vector<Group> groups_;
+        bool holes_ = false;
     };
 
     std::unique_ptr<Scene> build(int index, std::vector<std::string>& errors);
@@ -210,6 +236,7 @@ private:
     enum class Step { Between, Input, Ui, Game };
 
     WorldOptions options_;
+    WorldServices services_;
     FrameRecorder* recorder_ = nullptr;
     Step step_ = Step::Between;
     int nested_ = 0;
@@ -235,9 +262,9 @@ private:
     Nanos fixed_accum_ = 0;
     std::shared_ptr<PreferenceStore> prefs_;
     std::shared_ptr<AdService> ads_;
+    bool ads_made_ = false;
     std::shared_ptr<AnalyticsService> analytics_;
     std::shared_ptr<Device> device_;
-    std::filesystem::path temp_data_dir_;
 };
 
 } // namespace engine

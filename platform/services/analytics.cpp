@@ -9,36 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
-
-std::string level_event_name(LevelEvent kind, const std::string& level_text) {
-    const char* prefix = "";
-    switch (kind) {
-    case LevelEvent::Pause:
-        prefix = "level_pause_";
-        break;
-    case LevelEvent::Resume:
-        prefix = "level_resume_";
-        break;
-    case LevelEvent::Restart:
-        prefix = "level_restart_";
-        break;
-    case LevelEvent::Home:
-        prefix = "level_home_";
-        break;
-    case LevelEvent::Complete:
-        prefix = "level_complete_";
-        break;
-    // Misspelt on purpose: the dashboards count events under this name.
-    case LevelEvent::Fail:
-        prefix = "leve_fail_";
-        break;
-    }
-    return prefix + level_text;
-}
 
 namespace {
 
@@ -86,8 +60,7 @@ AnalyticsService::~AnalyticsService() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void AnalyticsService::report(LevelEvent kind, const std::string& level_text) {
-    std::string name = level_event_name(kind, level_text);
+void AnalyticsService::report(const std::string& name) {
     if (fd_ >= 0) {
         Value line = Value::object();
         line.set("event", name);

@@ -1,6 +1,6 @@
 #pragma once
-// The analytics event service: level events appended durably as JSON lines to a file in the
-// data folder, and traced as "analytics".
+// The analytics event service: named events appended durably as JSON lines to a file in the
+// data folder, and traced as "analytics". The names are the game's.
 #include <filesystem>
 #include <string>
 
@@ -8,10 +8,6 @@ namespace engine {
 
 class Trace;
 class Log;
-
-enum class LevelEvent { Pause, Resume, Restart, Home, Complete, Fail };
-// The event name the service forms: the kind's prefix followed by the level text.
-std::string level_event_name(LevelEvent kind, const std::string& level_text);
 
 class AnalyticsService {
 public:
@@ -24,7 +20,7 @@ public:
     AnalyticsService& operator=(const AnalyticsService&) = delete;
 
     // One line {"event": name, "time": unix seconds}, on disk before this returns.
-    void report(LevelEvent kind, const std::string& level_text);
+    void report(const std::string& event);
     const std::filesystem::path& file() const { return file_; }
 
 private:

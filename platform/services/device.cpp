@@ -13,8 +13,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
 
@@ -173,6 +173,26 @@ bool is_safe_web_address(const std::string& url) {
         if (p > 65535) return false;
     }
     return true;
+}
+
+std::string with_query_parameter(const std::string& base, const std::string& name, const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = base;
+    out += base.find('?') == std::string::npos ? '?' : '&';
+    out += name;
+    out += '=';
+    for (unsigned char c : value) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::optional<int> mem_total_mb(std::string_view meminfo) {

@@ -57,6 +57,10 @@ private:
 // before the host, which could disguise where the address leads.
 bool is_safe_web_address(const std::string& url);
 
+// `base` with `name`=`value` added as a query parameter, the value percent-encoded, so that
+// whatever the value holds the address stays one that is_safe_web_address accepts.
+std::string with_query_parameter(const std::string& base, const std::string& name, const std::string& value);
+
 // The MemTotal line of /proc/meminfo text in MB (kB / 1024, rounded down); nothing if absent.
 std::optional<int> mem_total_mb(std::string_view meminfo);
 

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 
 namespace engine {
 
@@ -76,6 +76,14 @@ std::string column_text(sqlite3_stmt* stmt, int col) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
                 : std::string();
+}
+
+// The one text a pragma answers ("wal" for the journal mode it ended up in).
+std::string column_mode(sqlite3* db, const char* sql) {
+    Statement s;
+    prepare(db, s, sql);
+    if (sqlite3_step(s.stmt) != SQLITE_ROW) fail(db, sql);
+    return column_text(s.stmt, 0);
 }
 
 // A non-empty file that does not start with SQLite's header is rejected before SQLite sees it,
@@ -202,9 +210,6 @@ std::unique_ptr<PreferenceStore::Db> PreferenceStore::open_db(const std::filesys
     sqlite3_extended_result_codes(db, 1);
     // Another process holding the store makes us wait, not fail.
     sqlite3_busy_timeout(db, 10000);
-    // EXTRA is FULL plus a sync of the folder when the journal is deleted, so a write survives a
-    // power cut as well as a kill.
-    exec(db, "PRAGMA synchronous=EXTRA");
 
     // Checked and, when empty, set up under one write lock, so two processes opening a fresh
     // file at once cannot both create the table.
@@ -234,9 +239,17 @@ std::unique_ptr<PreferenceStore::Db> PreferenceStore::open_db(const std::filesys
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    // A rollback journal, not WAL, keeps the store one self-contained file between runs. Set only
-    // once the file is known to be ours: it would rewrite a foreign database's header.
-    exec(db, "PRAGMA journal_mode=DELETE");
+    // Write-ahead log with FULL sync: a write is acknowledged once its frame is synced to the log,
+    // one sync (plus the folder's when the log is new), where a rollback journal needs five. It
+    // survives a kill and a power cut, and other processes read and write alongside through the
+    // log's shared index. The log is folded into the file every 64 pages (a few dozen writes)
+    // and when the last connection closes, which removes it: between runs the store is one file.
+    // Set only once the file is known to be ours: it would rewrite a foreign database's header.
+    if (column_mode(db, "PRAGMA journal_mode=WAL") != "wal") fail(db, "switching to a write-ahead log");
+    exec(db, "PRAGMA synchronous=FULL");
+    exec(db, "PRAGMA wal_autocheckpoint=64");
+    // After a checkpoint the log is cut back to this, so it never keeps the size of a burst.
+    exec(db, "PRAGMA journal_size_limit=262144");
 
     prepare(db, d->get, "SELECT value FROM prefs WHERE key = ?1");
     prepare(db, d->set,

@@ -13,6 +13,7 @@
 
 #include "platform/audio/sdl_audio.h"
 #include "platform/core/world.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -175,7 +176,7 @@ TEST(SdlDevice, MissingAndUndecodableClipsAreSkippedWithOneLogLineEach) {
     a.write("broken.ogg", "OggS this is not a vorbis stream at all");
     a.write("empty.ogg", "");
     a.copy_clip("horn1");
-    World world(quiet(a.dir));
+    World world(quiet(a.dir), standard_services());
     ASSERT_TRUE(attach_sdl_audio(world, "dummy"));
     auto lines = log_lines(world);
     ASSERT_EQ(lines.size(), 2u) << "the files that are there are all tried at once";
@@ -211,7 +212,7 @@ TEST(SdlDevice, OneShotsNeverCutEachOtherTheChannelsGrow) {
 }
 
 TEST(SdlDevice, WithoutASoundDeviceTheGamePlaysSilentlyWithOneLogLine) {
-    World world(quiet());
+    World world(quiet(), standard_services());
     EXPECT_FALSE(attach_sdl_audio(world, "no-such-driver"));
     auto& s = world.create_scene("t").create_object("Voice").add_component<AudioSource>();
     world.frame();
@@ -229,7 +230,7 @@ std::vector<std::int16_t> recorded(double listener) {
                 ("busgame-disk-" + std::to_string(::getpid()) + "-" + std::to_string(listener) + ".raw");
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     {
-        World world(quiet());
+        World world(quiet(), standard_services());
         EXPECT_TRUE(attach_sdl_audio(world, "disk"));
         set_listener_volume(world, listener);
         auto& s = world.create_scene("t").create_object("Door").add_component<AudioSource>();

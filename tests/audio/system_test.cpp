@@ -5,6 +5,7 @@
 
 #include "../physics/support.h"
 #include "platform/components/audio.h"
+#include "platform/services/standard_services.h"
 #include "platform/vehicle/engine_sound.h"
 #include "recording_device.h"
 
@@ -22,7 +23,7 @@ WorldOptions quiet() {
 }
 
 struct Audio : ::testing::Test {
-    World world{quiet()};
+    World world{quiet(), standard_services()};
     Scene& scene = world.create_scene("t");
     std::shared_ptr<DeviceCalls> device = std::make_shared<DeviceCalls>();
     AudioSystem& audio = world.system<AudioSystem>();
@@ -191,7 +192,7 @@ TEST_F(Audio, HeadlessTheSilentDeviceReadsNoFileAndLogsNothing) {
 
 // The bus's hum: on while the engine runs, louder with the throttle.
 struct Hum : ::testing::Test {
-    World world{phys::options()};
+    World world{phys::options(), standard_services()};
     Scene& scene = world.create_scene("t");
     Object& ground = phys::road(scene);
     phys::Bus bus = phys::make_bus(scene);

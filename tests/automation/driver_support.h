@@ -7,6 +7,7 @@
 
 #include "platform/automation/driver.h"
 #include "platform/core/behaviour.h"
+#include "platform/services/standard_services.h"
 #include "tests/platform/harness.h"
 
 namespace test {
@@ -40,7 +41,7 @@ public:
 };
 
 struct DriverSession {
-    engine::World world{quiet_options()};
+    engine::World world{quiet_options(), engine::standard_services()};
     int level = 0;
     engine::Driver driver{world, {.set_level = [this](int l) { level = l; }}};
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/world.h"
+#include "platform/services/standard_services.h"
 #include "tests/automation/driver_support.h"
 
 namespace {
@@ -109,10 +110,10 @@ TEST(Driver, ReadsAndSetsProcessWideStatics) {
 TEST(Trace, RecordsHeadlessAndNothingInTheWindowUnlessAsked) {
     engine::WorldOptions window = test::quiet_options();
     window.headless = false;
-    EXPECT_FALSE(engine::World(window).trace().on());
-    EXPECT_TRUE(engine::World(test::quiet_options()).trace().on());
+    EXPECT_FALSE(engine::World(window, engine::standard_services()).trace().on());
+    EXPECT_TRUE(engine::World(test::quiet_options(), engine::standard_services()).trace().on());
     window.trace = engine::TraceOptions{};
-    EXPECT_TRUE(engine::World(window).trace().on());
+    EXPECT_TRUE(engine::World(window, engine::standard_services()).trace().on());
 }
 
 TEST(Trace, ARingHoldsTheLastEventsAndIndicesStayValid) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fuzz/inputs.h"
+#include "platform/services/standard_services.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string bytes(const std::filesystem::path& file) {
 }
 
 TEST(FuzzRegressions, ReplayThroughTheSceneLoaderTheDriverAndThePreferences) {
-    engine::World world(fuzz::world_options(BUSGAME_FIXTURES));
+    engine::World world(fuzz::world_options(BUSGAME_FIXTURES), engine::standard_services());
     engine::Driver driver(world);
     for (auto& f : inputs("scene"))
         EXPECT_EQ(fuzz::scene_input(world, bytes(f)), "") << f;
@@ -38,7 +39,7 @@ TEST(FuzzRegressions, ReplayThroughTheSceneLoaderTheDriverAndThePreferences) {
 
 TEST(FuzzRegressions, SoundInputsPassTheCheckers) {
     // The checkers are not so strict that sound inputs fail them.
-    engine::World world(fuzz::world_options(BUSGAME_FIXTURES));
+    engine::World world(fuzz::world_options(BUSGAME_FIXTURES), engine::standard_services());
     engine::Driver driver(world);
     EXPECT_EQ(fuzz::scene_input(world, R"({"objects":[{"name":"a"}]})"), "");
     EXPECT_EQ(fuzz::pref_input(world, driver, std::string("TotalCash\0", 10) + "12"), "");

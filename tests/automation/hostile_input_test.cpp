@@ -9,6 +9,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/preferences.h"
+#include "platform/services/standard_services.h"
 #include "tests/automation/driver_support.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::string nested_array(int depth) {
 }
 
 TEST(HostileInput, DeepSceneFilesAreRefusedWithTheFileAndThePlace) {
-    engine::World world(test::quiet_options());
+    engine::World world(test::quiet_options(), engine::standard_services());
     struct Case {
         const char* what;
         std::string text;

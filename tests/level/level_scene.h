@@ -13,6 +13,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/services/preferences.h"
+#include "platform/services/standard_services.h"
 
 namespace test {
 
@@ -46,7 +47,7 @@ public:
 
     // Built but not started: the first frame() creates and starts it.
     explicit LevelScene(SceneOptions o = {})
-        : world(world_options(o)), scene(&world.create_scene("scene_day")) {
+        : world(world_options(o), engine::standard_services()), scene(&world.create_scene("scene_day")) {
         game::LevelSelection::LevelNo = o.level;
         // Loading this scene again, or the hub, builds an empty scene from a file, so that
         // leaving the level shows as a scene load.

@@ -110,7 +110,17 @@ TEST_F(Hub, SelectLevelRefusesAnIndexNoLevelHas) {
         call(hub(), "SelectLevel", c.level);
         EXPECT_EQ(LevelSelection::LevelNo, c.accepted ? c.level : 4) << c.level;
         EXPECT_EQ(active("/Canvas/Loading"), c.accepted) << c.level;
-        EXPECT_EQ(events("aborted").size(), c.accepted ? 0u : 1u) << c.level;
+        auto aborted = events("aborted");
+        ASSERT_EQ(aborted.size(), c.accepted ? 0u : 1u) << c.level;
+        if (!c.accepted) {
+            EXPECT_FALSE(aborted[0].data.find("missing_reference")->as_bool()) << c.level;
+            auto logged = events("log");
+            ASSERT_EQ(logged.size(), 1u) << c.level;
+            EXPECT_EQ(logged[0].data.find("level")->as_string(), "error") << c.level;
+            EXPECT_NE(logged[0].data.find("line")->as_string().find("level index " + std::to_string(c.level)),
+                      std::string::npos)
+                << c.level;
+        }
         world->frames(10);
         EXPECT_EQ(load_times("scene_day").size(), c.accepted ? 1u : 0u) << c.level;
     }

@@ -10,6 +10,7 @@
 #include "game/menus/level_selection.h"
 #include "platform/core/world.h"
 #include "platform/services/preferences.h"
+#include "platform/services/standard_services.h"
 
 namespace test {
 
@@ -27,7 +28,7 @@ protected:
         o.quiet = true;
         o.ads = ads;
         o.assets_dir = std::string(BUSGAME_FIXTURES) + "/menus";
-        world = std::make_unique<engine::World>(o);
+        world = std::make_unique<engine::World>(o, engine::standard_services());
     }
 
     // Loads a scene and runs its first frame (creation, enable and start hooks).

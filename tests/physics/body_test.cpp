@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/services/standard_services.h"
 #include "support.h"
 
 using namespace phys;
@@ -12,7 +13,7 @@ constexpr double kStep = 16666667e-9; // the fixed step, as the world counts it
 
 TEST(Drag, EachStepScalesVelocityByOneOverOnePlusStepTimesDrag) {
     for (double drag : {0.0, 0.01, 5.0, 8.0, 15.0}) {
-        World w{options()};
+        World w{options(), engine::standard_services()};
         Scene& s = w.create_scene("t");
         RigidBody& rb = floating_body(s, "Body", {0, 0, 0});
         rb.set_velocity({0, 0, 10});
@@ -67,7 +68,7 @@ TEST(Kinematic, FrozenBusIgnoresThrottleForceAndGravityUntilReleased) {
 }
 
 TEST(Kinematic, GameCodeStillMovesAKinematicBody) {
-    World w{options()};
+    World w{options(), engine::standard_services()};
     Scene& s = w.create_scene("t");
     Object& zone = box(s, "Zone", {0, 0, 20}, {4, 4, 4}, true);
     zone.add_component<ContactLog>();
@@ -82,7 +83,7 @@ TEST(Kinematic, GameCodeStillMovesAKinematicBody) {
 }
 
 TEST(Teleport, BodyMovedByGameCodeFollowsAndKeepsItsVelocity) {
-    World w{options()};
+    World w{options(), engine::standard_services()};
     Scene& s = w.create_scene("t");
     RigidBody& rb = floating_body(s, "Body", {0, 0, 0});
     rb.set_velocity({1, 0, 0});
@@ -99,7 +100,7 @@ TEST(Teleport, BodyMovedByGameCodeFollowsAndKeepsItsVelocity) {
 
 TEST(FreezeRotation, TiltedBoxKeepsItsRotationOnlyWhenFrozen) {
     for (bool frozen : {true, false}) {
-        World w{options()};
+        World w{options(), engine::standard_services()};
         Scene& s = w.create_scene("t");
         road(s);
         Object& o = box(s, "Box", {0, 2, 0}, {1, 1, 1});
@@ -123,7 +124,7 @@ namespace {
 // Bullet keeps poses in single precision; a body at rest must keep the exact pose game code
 // gave it (a bus placed at a stop's marker stands exactly on it), while a moving one follows.
 TEST(BodyPose, ABodyAtRestKeepsItsExactPoseAndAMovingOneFollowsThePhysics) {
-    engine::World w(phys::options());
+    engine::World w(phys::options(), engine::standard_services());
     auto& s = w.create_scene("pose");
     auto& obj = s.create_object("Bus");
     auto& body = obj.add_component<engine::RigidBody>();

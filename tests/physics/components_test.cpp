@@ -4,6 +4,7 @@
 #include "platform/components/audio.h"
 #include "platform/components/motion.h"
 #include "platform/input/input.h"
+#include "platform/services/standard_services.h"
 #include "support.h"
 
 using namespace phys;
@@ -11,7 +12,7 @@ using namespace phys;
 namespace {
 
 struct Components : ::testing::Test {
-    World world{options()};
+    World world{options(), engine::standard_services()};
     Scene& scene = world.create_scene("t");
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/components/motion.h"
+#include "platform/services/standard_services.h"
 #include "support.h"
 
 using namespace phys;
@@ -10,7 +11,7 @@ using namespace phys;
 namespace {
 
 struct Contacts : ::testing::Test {
-    World world{options()};
+    World world{options(), engine::standard_services()};
     Scene& scene = world.create_scene("t");
     void SetUp() override { contact_log().clear(); }
     int traced(const std::string& kind) {
@@ -115,7 +116,7 @@ TEST_F(Contacts, ColliderThatGoesAwayReportsNoExit) {
          [](Object&, Object&) {}},
     };
     for (const Case& c : cases) {
-        World w{options()};
+        World w{options(), engine::standard_services()};
         Scene& s = w.create_scene("t");
         contact_log().clear();
         Object& zone = box(s, "Zone", {0, 0, 0}, {4, 4, 4}, true);
@@ -141,7 +142,7 @@ TEST_F(Contacts, IgnoredPairsNeverReportNorPush) {
         bool trigger;
     };
     for (Case c : {Case{"trigger zone", true}, Case{"solid floor", false}}) {
-        World w{options()};
+        World w{options(), engine::standard_services()};
         Scene& s = w.create_scene("t");
         contact_log().clear();
         Object& floor = box(s, "Floor", {0, 0, 0}, {10, 1, 10}, c.trigger);

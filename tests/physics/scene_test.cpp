@@ -6,6 +6,7 @@
 #include "platform/components/audio.h"
 #include "platform/components/lights_camera.h"
 #include "platform/components/render.h"
+#include "platform/services/standard_services.h"
 #include "platform/vehicle/autopilot.h"
 #include "support.h"
 
@@ -42,7 +43,7 @@ void drive(World& w) {
 }
 
 TEST(SceneFile, ComponentsTakeTheirFieldsFromTheFileAndReadThemBack) {
-    World w{options()};
+    World w{options(), engine::standard_services()};
     load(w);
     struct Case {
         const char *path, *type, *field, *json;
@@ -80,7 +81,7 @@ TEST(SceneFile, ComponentsTakeTheirFieldsFromTheFileAndReadThemBack) {
 }
 
 TEST(SceneFile, AutopilotDrivesTheBusThroughBothZonesAndStopsAtTheEnd) {
-    World w{options()};
+    World w{options(), engine::standard_services()};
     contact_log().clear();
     load(w);
     drive(w);
@@ -99,7 +100,7 @@ TEST(SceneFile, AutopilotDrivesTheBusThroughBothZonesAndStopsAtTheEnd) {
 
 TEST(SceneFile, TwoHeadlessRunsAreTheSame) {
     auto run = [] {
-        World w{options()};
+        World w{options(), engine::standard_services()};
         load(w);
         drive(w);
         std::string out = to_json(FieldTraits<Vec3>::get(w.scene()->find("/Bus")->position()));

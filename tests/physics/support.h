@@ -6,6 +6,7 @@
 
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
+#include "platform/services/standard_services.h"
 #include "platform/vehicle/vehicle.h"
 
 #ifndef BUSGAME_FIXTURES
@@ -125,7 +126,7 @@ inline Bus make_bus(Scene& s, Vec3 at = {0, 0.2, 0}) {
 
 // A world with the road and the bus, settled on its wheels.
 struct BusOnRoad {
-    World world{options()};
+    World world{options(), engine::standard_services()};
     Scene& scene = world.create_scene("t");
     Object& ground = road(scene);
     Bus bus = make_bus(scene);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input.h"
+#include "platform/services/standard_services.h"
 #include "platform/vehicle/autopilot.h"
 #include "support.h"
 
@@ -176,7 +177,7 @@ TEST_F(Driving, AutopilotPressesNothingWhileTheOverlayIsHidden) {
 }
 
 struct Camera : ::testing::Test {
-    World world{options()};
+    World world{options(), engine::standard_services()};
     Scene& scene = world.create_scene("t");
     Object& bus = scene.create_object("Bus");
     Object& hood = scene.create_object("Hood", &bus);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -24,8 +25,15 @@ ENGINE_REGISTER(Recorder);
 class Quiet : public Behaviour {};
 ENGINE_REGISTER(Quiet);
 
+// A second class with an every-frame hook, to mix with Recorder.
+class OtherRecorder : public Behaviour {
+public:
+    void update() override { g_log.push_back(object().name() + ".update"); }
+};
+ENGINE_REGISTER(OtherRecorder);
+
 struct Lifecycle : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), engine::standard_services()};
     void SetUp() override { g_log.clear(); }
 };
 
@@ -87,6 +95,33 @@ TEST_F(Lifecycle, PerFrameListsHoldOnlyLiveBehavioursThatHaveTheHook) {
     rec.set_enabled(false);
     world.frame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"R.disable"}));
+}
+
+TEST_F(Lifecycle, EveryFrameHooksRunClassByClassInSceneOrderWithinEach) {
+    Scene& s = world.create_scene("t");
+    const char* order[] = {"R1", "o1", "R2", "o2", "R3"};
+    std::vector<Behaviour*> made;
+    for (const char* name : order) {
+        Object& o = s.create_object(name);
+        if (name[0] == 'R')
+            made.push_back(&o.add_component<Recorder>());
+        else
+            made.push_back(&o.add_component<OtherRecorder>());
+    }
+    world.frame();
+    g_log.clear();
+    world.frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R1.update", "R2.update", "R3.update", "o1.update",
+                                               "o2.update", "R1.late", "R2.late", "R3.late"}));
+
+    // Leaving and coming back puts a behaviour at the end of its class, not of everything.
+    made[0]->set_enabled(false);
+    made[0]->set_enabled(true);
+    made[1]->set_enabled(false);
+    g_log.clear();
+    world.frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R2.update", "R3.update", "R1.update", "o2.update", "R2.late",
+                                               "R3.late", "R1.late"}));
 }
 
 TEST_F(Lifecycle, HandlesToDestroyedThingsAreMissingAndThrow) {

@@ -4,13 +4,14 @@
 #include "platform/components/animation.h"
 #include "platform/components/render.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
 namespace {
 
 struct Looks : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), standard_services()};
     std::vector<std::string> errors;
     void install(const std::string& text) {
         world.load_scene_file(test::write_temp("looks.json", text));

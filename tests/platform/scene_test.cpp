@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "platform/components/animation.h"
 #include "platform/components/lights_camera.h"
+#include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
 
 using namespace engine;
@@ -26,7 +27,7 @@ public:
 ENGINE_REGISTER(Watcher);
 
 struct Scenes : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), engine::standard_services()};
     void load(const std::string& name) {
         world.load_scene(name);
         world.frame();

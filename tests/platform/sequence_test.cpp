@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "harness.h"
+#include "platform/services/standard_services.h"
 
 using namespace engine;
 
@@ -58,7 +59,7 @@ public:
 ENGINE_REGISTER(Steps);
 
 struct Sequences : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), engine::standard_services()};
     Steps* steps = nullptr;
     Object* obj = nullptr;
     void SetUp() override {
@@ -140,6 +141,37 @@ TEST_F(Sequences, EndedByDisablingDestroyingOrUnloadingTheOwner) {
             EXPECT_EQ(static_cast<int>(steps->log.size()), before + 1) << "only the first step ran";
         }
     }
+}
+
+TEST_F(Sequences, MadeByOneBehaviourAndOwnedByAnotherEndsWithEither) {
+    // Three makers, each with a sequence of its own member function started on the owner.
+    Object& owner_obj = world.scene()->create_object("Owner");
+    auto& owner = owner_obj.add_component<Steps>();
+    std::vector<Object*> maker_objs;
+    std::vector<Steps*> makers;
+    for (int i = 0; i < 3; ++i) {
+        maker_objs.push_back(&world.scene()->create_object("Maker" + std::to_string(i)));
+        makers.push_back(&maker_objs.back()->add_component<Steps>());
+    }
+    world.frame();
+    std::vector<SequenceHandle> handles;
+    for (auto* m : makers)
+        handles.push_back(owner.start_sequence(m->waits()));
+    ASSERT_EQ(world.scheduler().live_sequences(), 3u);
+
+    maker_objs[1]->destroy();
+    world.frame();
+    EXPECT_TRUE(handles[0].running());
+    EXPECT_FALSE(handles[1].running()) << "its maker was destroyed";
+    EXPECT_TRUE(handles[2].running());
+
+    owner_obj.destroy();
+    world.frame();
+    EXPECT_EQ(world.scheduler().live_sequences(), 0u) << "the owner's end ends the rest";
+    maker_objs[0]->destroy();
+    maker_objs[2]->destroy();
+    world.frame();
+    EXPECT_EQ(world.scheduler().live_sequences(), 0u);
 }
 
 TEST_F(Sequences, StartedByNameFromTheSchemaAndDelayedCalls) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "platform/services/standard_services.h"
 #include "platform/ui/staged_scene.h"
 #include "platform/ui/ui.h"
 
@@ -32,7 +33,7 @@ public:
 ENGINE_REGISTER(Target);
 
 struct Ui : ::testing::Test {
-    World world{test::quiet_options()};
+    World world{test::quiet_options(), engine::standard_services()};
     Scene* scene = nullptr;
     Target* target = nullptr;
     Object* target_obj = nullptr;

@@ -7,6 +7,7 @@
 
 #include "game/menus/level_selection.h"
 #include "platform/automation/recording.h"
+#include "platform/services/standard_services.h"
 #include "platform/core/behaviour.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
@@ -64,7 +65,7 @@ void recheck(const std::filesystem::path& f, std::string text) {
 // of both buttons as posted UI events, one press between frames, and a scene change.
 std::filesystem::path record_desk(const std::string& name, std::uint64_t& digest) {
     auto file = write_temp(name, "");
-    engine::World world(desk_options());
+    engine::World world(desk_options(), engine::standard_services());
     auto& in = world.system<engine::Input>();
     engine::Recorder rec(world, file,
                          engine::capture_start(world, engine::Value::object().set("command", "test")));
@@ -116,7 +117,7 @@ Replayed replay(const std::filesystem::path& file) {
     auto o = engine::replay_world_options(rec, data);
     o.assets_dir = desk_options().assets_dir;
     engine::restore_statics(rec);
-    engine::World world(o);
+    engine::World world(o, engine::standard_services());
     engine::Replayer r(world, rec);
     bool same = true;
     while (same && !r.done()) {
@@ -202,7 +203,7 @@ TEST(Replay, ALevelOfTheGameReplaysFromTheCommandLine) {
     {
         auto o = quiet_options();
         o.assets_dir.clear();
-        engine::World world(o);
+        engine::World world(o, engine::standard_services());
         auto& in = world.system<engine::Input>();
         engine::Recorder rec(world, file, engine::capture_start(world));
         world.load_scene("scene_day");

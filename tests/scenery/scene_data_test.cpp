@@ -5,6 +5,7 @@
 #include "platform/components/render.h"
 #include "platform/core/json_bridge.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/standard_services.h"
 #include "scenery_world.h"
 
 using namespace engine;
@@ -14,7 +15,7 @@ namespace {
 const std::filesystem::path kScene = std::filesystem::path(BUSGAME_FIXTURES) / "scenery" / "scenery.json";
 
 TEST(SceneryData, EveryFieldInTheSceneFileLandsInItsNamedField) {
-    World world(test::quiet_options());
+    World world(test::quiet_options(), engine::standard_services());
     std::vector<std::string> errors;
     auto scene = SceneLoader(world).load(kScene, "scenery", 0, errors);
     ASSERT_TRUE(scene) << errors.front();
@@ -42,7 +43,7 @@ TEST(SceneryData, EveryFieldInTheSceneFileLandsInItsNamedField) {
 }
 
 TEST(SceneryData, TheSceneRunsThroughADayWithoutAFault) {
-    World world(test::quiet_options());
+    World world(test::quiet_options(), engine::standard_services());
     world.load_scene_file(kScene);
     world.advance(125);
     ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/world.h"
+#include "platform/services/standard_services.h"
 #include "tests/platform/harness.h"
 
 namespace scenery {
 
 class SceneryTest : public ::testing::Test {
 protected:
-    engine::World world{test::quiet_options()};
+    engine::World world{test::quiet_options(), engine::standard_services()};
     engine::Scene& scene = world.create_scene("scenery");
 
     explicit SceneryTest(double frame_time = 0.05) { world.set_frame_time(frame_time); }

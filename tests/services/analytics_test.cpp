@@ -4,11 +4,12 @@
 
 #include <ctime>
 
+#include "game/services/level_events.h"
 #include "platform/core/trace.h"
 #include "support.h"
 
 using engine::AnalyticsService;
-using engine::LevelEvent;
+using game::LevelEvent;
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(LevelEventName, PrefixAndLevelText) {
         {LevelEvent::Complete, "12", "level_complete_12"}, {LevelEvent::Fail, "", "leve_fail_"},
     };
     for (auto& [kind, text, name] : cases)
-        EXPECT_EQ(engine::level_event_name(kind, text), name);
+        EXPECT_EQ(game::level_event_name(kind, text), name);
 }
 
 TEST(AnalyticsService, AppendsOneJsonLinePerEventAndTracesIt) {
@@ -41,10 +42,10 @@ TEST(AnalyticsService, AppendsOneJsonLinePerEventAndTracesIt) {
     auto before = std::time(nullptr);
     {
         AnalyticsService analytics(file, &trace);
-        analytics.report(LevelEvent::Pause, "0");
-        analytics.report(LevelEvent::Fail, "3");
+        analytics.report("level_pause_0");
+        analytics.report("leve_fail_3");
     }
-    AnalyticsService(file, &trace).report(LevelEvent::Complete, "0"); // a later run appends too
+    AnalyticsService(file, &trace).report("level_complete_0"); // a later run appends too
     auto after = std::time(nullptr);
 
     auto lines = lines_of(test::read_file(file));
@@ -72,7 +73,7 @@ TEST(AnalyticsService, AppendsOneJsonLinePerEventAndTracesIt) {
 TEST(AnalyticsService, EmptyPathTracesOnly) {
     engine::Trace trace;
     AnalyticsService analytics({}, &trace);
-    analytics.report(LevelEvent::Home, "0");
+    analytics.report("level_home_0");
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(engine::to_json(trace.events()[0].data), R"({"event":"level_home_0"})");
 }
@@ -89,7 +90,7 @@ TEST(AnalyticsService, EveryReportedEventSurvivesSigkill) {
     auto acked = test::acknowledged_until_killed(
         [&, analytics = std::shared_ptr<AnalyticsService>()](int i) mutable {
             if (!analytics) analytics = std::make_shared<AnalyticsService>(file, nullptr);
-            analytics->report(LevelEvent::Restart, std::to_string(i));
+            analytics->report("level_restart_" + std::to_string(i));
         },
         50);
     auto lines = lines_of(test::read_file(file));

@@ -6,13 +6,26 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 #include "support.h"
 
 using engine::Device;
 
 namespace {
+
+TEST(QueryParameter, AppendsAnEncodedValue) {
+    const struct {
+        const char *base, *value, *url;
+    } cases[] = {
+        {"https://s.example/details", "com.studio.bus", "https://s.example/details?id=com.studio.bus"},
+        {"https://s.example/details?hl=en", "a_b-c~d", "https://s.example/details?hl=en&id=a_b-c~d"},
+        {"https://s.example/d", "x/y?z=1#w", "https://s.example/d?id=x%2Fy%3Fz%3D1%23w"},
+        {"https://s.example/d", "\xC3\xA9", "https://s.example/d?id=%C3%A9"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(engine::with_query_parameter(c.base, "id", c.value), c.url);
+}
 
 TEST(MemTotal, ParsesKilobytesIntoWholeMegabytes) {
     const std::vector<std::pair<std::string, std::optional<int>>> cases = {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <random>
 
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
-#include "platform/services/log.h"
 #include "support.h"
 
 using engine::PreferenceStore;

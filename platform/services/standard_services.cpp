@@ -1,0 +1,67 @@
+#include "platform/services/standard_services.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/scene/scene_loader.h"
+#include "platform/services/ads.h"
+#include "platform/services/analytics.h"
+#include "platform/services/device.h"
+#include "platform/services/preferences.h"
+
+namespace engine {
+
+namespace {
+
+std::filesystem::path make_temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "busgame-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary data folder");
+    return pattern;
+}
+
+std::shared_ptr<PreferenceStore> make_prefs(World& w) {
+    const auto& dir = w.options().data_dir;
+    if (!dir.empty()) return std::make_shared<PreferenceStore>(dir / "prefs.db", &w.trace(), &w.log());
+    // The temporary folder goes when the store does.
+    auto temp = make_temp_dir();
+    try {
+        return std::shared_ptr<PreferenceStore>(new PreferenceStore(temp / "prefs.db", &w.trace(), &w.log()),
+                                                [temp](PreferenceStore* store) {
+                                                    delete store;
+                                                    std::error_code ec;
+                                                    std::filesystem::remove_all(temp, ec);
+                                                });
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+        throw;
+    }
+}
+
+} // namespace
+
+WorldServices standard_services() {
+    WorldServices s;
+    s.prefs = make_prefs;
+    s.ads = [](World& w) -> std::shared_ptr<AdService> {
+        if (!w.options().ads) return nullptr;
+        return std::make_shared<AdService>(&w.trace(), &w.clock());
+    };
+    s.analytics = [](World& w) {
+        std::filesystem::path file;
+        if (!w.options().data_dir.empty()) file = w.options().data_dir / "analytics.jsonl";
+        return std::make_shared<AnalyticsService>(file, &w.trace(), &w.log());
+    };
+    s.device = [](World& w) {
+        return std::make_shared<Device>(&w.trace(), &w.log(), w.options().device_memory_mb,
+                                        w.options().headless);
+    };
+    s.scenes = [](World& w, const std::filesystem::path& file, const std::string& name, int build_index,
+                  std::vector<std::string>& errors) {
+        return SceneLoader(w).load(file, name, build_index, errors);
+    };
+    return s;
+}
+
+} // namespace engine
