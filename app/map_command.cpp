@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "app/commands.h"
-#include "platform/services/standard_services.h"
 #include "app/svg.h"
 #include "platform/components/render.h"
 #include "platform/core/schema.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/standard_services.h"
 
 namespace app {
 

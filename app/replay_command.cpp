@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/commands.h"
-#include "platform/services/standard_services.h"
 #include "platform/automation/recording.h"
+#include "platform/services/standard_services.h"
 
 namespace app {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/automation/run_watch.h"
 #include "platform/core/json_bridge.h"
 #include "platform/core/schema.h"
 #include "platform/input/input.h"
@@ -434,6 +435,9 @@ Replayer::Replayer(World& world, const Recording& recording)
     : world_(world), rec_(recording), digest_(world.trace()) {
     // Made before the first frame: the frame walks the list of systems and must not see it grow.
     world.system<Input>();
+    // A run that watched itself is watched the same way.
+    if (const Value* watch = recording.start.options.find("watch"))
+        world.system<RunWatch>().configure(*watch);
     auto& sys = world.system<ReplayInput>();
     sys.failures = &failures_;
 }

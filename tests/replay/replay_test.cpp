@@ -7,9 +7,9 @@
 
 #include "game/menus/level_selection.h"
 #include "platform/automation/recording.h"
-#include "platform/services/standard_services.h"
 #include "platform/core/behaviour.h"
 #include "platform/input/input.h"
+#include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/harness.h"
 
@@ -225,6 +225,45 @@ TEST(Replay, ALevelOfTheGameReplaysFromTheCommandLine) {
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_NE(run.out.find(engine::hex(digest)), std::string::npos) << run.out;
     EXPECT_NE(read(trace).find("\"scene_load\""), std::string::npos);
+}
+
+// busgame with stdout and stderr together.
+std::string run_both(const std::string& args) {
+    std::string cmd = std::string(BUSGAME_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+TEST(Map, ShowsTheLevelsZonesAndMarkersByName) {
+    auto svg = write_temp("level3.svg", "");
+    run_both("map --level 3 -o " + svg.string());
+    std::string text = read(svg);
+    for (const char* label :
+         {">stopvoice ", ">StartAI ", ">StopAI ", ">strtpos[2]<", ">dummy_pos[2]<", "autopilot route"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    // Another level's markers stay off this level's map.
+    EXPECT_EQ(text.find(">strtpos[0]<"), std::string::npos);
+}
+
+TEST(Timeline, DrawsWhatItKnowsAndListsWhatItSkipped) {
+    auto svg = write_temp("timeline.svg", "");
+    std::string out =
+        run_both("timeline " + (std::filesystem::path(BUSGAME_FIXTURES) / "replay" / "trace.jsonl").string() +
+                 " -o " + svg.string());
+    std::string text = read(svg);
+    for (const char* mark :
+         {"Level 3", "4.125 s: entered Pick &quot;Stop1&quot;", "5.000 s: voice_stop_here",
+          "driving controls hidden: 1.000 s to 2.500 s", "story scene 2: 1.000 s to 2.250 s",
+          "2.250 s: pressed /Canvas/Skip_L3", "time scale 0 (to the end of the run): 6.000 s to 7.000 s",
+          "6.000 s: saved TotalCash = 250", "3.000 s: 28.8 km/h"})
+        EXPECT_NE(text.find(mark), std::string::npos) << mark;
+    EXPECT_NE(out.find("2 events of unknown kind \"teleport\""), std::string::npos) << out;
+    EXPECT_NE(out.find("1 lines that are not trace events"), std::string::npos) << out;
 }
 
 } // namespace
