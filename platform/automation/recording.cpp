@@ -9,6 +9,7 @@
 #include "platform/core/schema.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/device.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/ui.h"
 
@@ -96,7 +97,9 @@ RecordingStart capture_start(World& world, Value options) {
     const WorldOptions& o = world.options();
     options.set("fps", o.fps);
     options.set("ads", o.ads);
-    if (o.device_memory_mb) options.set("device_memory_mb", *o.device_memory_mb);
+    // What the device said, overridden or not: the game hides things on small devices, and the
+    // replay may run on another machine.
+    options.set("device_memory_mb", o.device_memory_mb ? *o.device_memory_mb : world.device().system_memory_mb());
     s.options = std::move(options);
     s.saves = world.prefs().list();
     Component none; // statics read no component
