@@ -149,15 +149,15 @@ void Player::on_trigger_enter(engine::Collider& zone) {
     };
     // Tested in this order; an object has one tag, so at most one acts.
     static constexpr std::array<Entry, 9> kEntries{{
-        {"EmergStop", &Player::emergency_stop},
-        {"stopvoice", &Player::stop_voice},
+        {road::kEmergencyStop, &Player::emergency_stop},
+        {road::kStopVoice, &Player::stop_voice},
         {road::kBarrier, &Player::open_gate},
-        {"StartAI", &Player::release_traffic},
-        {"Drop", &Player::drop_stop},
-        {"Complete", &Player::goal},
-        {"Pick", &Player::pick_stop},
-        {"Pick_second", &Player::second_pick_stop},
-        {"Water", &Player::water},
+        {road::kStartTraffic, &Player::release_traffic},
+        {road::kDrop, &Player::drop_stop},
+        {road::kGoal, &Player::goal},
+        {road::kPick, &Player::pick_stop},
+        {road::kSecondPick, &Player::second_pick_stop},
+        {road::kWater, &Player::water},
     }};
     engine::Object& o = zone.object();
     for (const Entry& e : kEntries)
@@ -173,7 +173,7 @@ void Player::on_trigger_exit(engine::Collider& zone) {
 }
 
 void Player::on_collision_enter(const engine::Collision& contact) {
-    if (!contact.other->compare_tag("Fail")) return;
+    if (!contact.other->compare_tag(road::kFail)) return;
     manager->fail();
     clock().set_time_scale(0);
 }

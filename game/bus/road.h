@@ -1,6 +1,7 @@
 #pragma once
 // What the road's behaviours share: the tags they compare (exact text) and the barrier gates
 // that the bus and the scripted vehicles open and close.
+#include <array>
 #include <string_view>
 
 #include "platform/core/behaviour.h"
@@ -10,6 +11,22 @@ namespace game::road {
 inline constexpr std::string_view kBus = "Player";
 inline constexpr std::string_view kBarrier = "barier";
 inline constexpr std::string_view kHoldMarker = "StopAI";
+inline constexpr std::string_view kEmergencyStop = "EmergStop";
+inline constexpr std::string_view kStopVoice = "stopvoice";
+inline constexpr std::string_view kStartTraffic = "StartAI";
+inline constexpr std::string_view kDrop = "Drop";
+inline constexpr std::string_view kGoal = "Complete";
+inline constexpr std::string_view kPick = "Pick";
+inline constexpr std::string_view kSecondPick = "Pick_second";
+inline constexpr std::string_view kWater = "Water";
+inline constexpr std::string_view kFail = "Fail"; // a solid obstacle: touching it fails the level
+
+// The zones and obstacles the bus reacts to (each a box collider), and every tag the game
+// compares: the validator reports any other tag in a scene.
+inline constexpr std::array kZones{kBarrier, kHoldMarker, kEmergencyStop, kStopVoice, kStartTraffic, kDrop,
+                                   kGoal,    kPick,       kSecondPick,    kWater,     kFail};
+inline constexpr std::array kTags{kBus,  kBarrier, kHoldMarker, kEmergencyStop, kStopVoice, kStartTraffic,
+                                  kDrop, kGoal,    kPick,       kSecondPick,    kWater,     kFail};
 
 // The first animator on the gate or its children opens on "move" = 1 and closes on 2.
 void open_barrier(engine::Object& gate);

@@ -39,7 +39,7 @@ TEST(Cli, HelpListsEverySubcommand) {
 TEST(Cli, ValidateReportsEveryProblemAndFails) {
     setenv("BUSGAME_ASSETS", fixture("broken").c_str(), 1);
     auto bad = run("validate");
-    setenv("BUSGAME_ASSETS", fixture("assets").c_str(), 1);
+    setenv("BUSGAME_ASSETS", fixture("validate/clean").c_str(), 1);
     auto good = run("validate");
     unsetenv("BUSGAME_ASSETS");
     EXPECT_EQ(bad.code, 1);
@@ -47,7 +47,7 @@ TEST(Cli, ValidateReportsEveryProblemAndFails) {
     EXPECT_NE(bad.out.find("unknown component type \"Lite\""), std::string::npos) << bad.out;
     EXPECT_NE(bad.out.find("expected a number, got string"), std::string::npos) << bad.out;
     EXPECT_NE(bad.out.find("gone.json: cannot be read"), std::string::npos) << bad.out;
-    EXPECT_NE(bad.out.find("3 scenes checked, 3 problems"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("validate: 3 scenes, 3 problems in "), std::string::npos) << bad.out;
     EXPECT_EQ(good.code, 0) << good.out;
 }
 

@@ -8,6 +8,7 @@ MATERIALS = {
     "zebra": {"color": [0.22, 0.22, 0.24], "pattern": "zebra", "pattern_color": [0.96, 0.96, 0.96], "scale": 1},
     "water": {"color": [0.15, 0.35, 0.6], "pattern": "water", "pattern_color": [0.3, 0.55, 0.8], "scale": 6},
     "stop_mark": {"color": [0.95, 0.8, 0.1], "alpha": 0.8},
+    "bay": {"color": [0.3, 0.3, 0.32], "pattern": "stripes", "pattern_color": [0.9, 0.9, 0.85], "scale": 3.4},
     # The bus
     "bus_body": {"color": [0.95, 0.72, 0.1]},
     "bus_stripe": {"color": [0.15, 0.3, 0.65]},
