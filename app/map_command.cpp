@@ -258,9 +258,11 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
                        "route waypoint " + std::to_string(i + 1) + " " + route->children()[i]->name());
     }
     // Markers by their index in GameManager's arrays.
-    auto markers = [&](const Value* list, const char* name, const std::string& colour) {
+    // dummy_pos is shared by index between levels; of the starts only this level's.
+    auto markers = [&](const Value* list, const char* name, const std::string& colour, bool only_this) {
         if (!list || !list->is_array()) return;
         for (std::size_t i = 0; i < list->size(); ++i) {
+            if (only_this && i != li) continue;
             Object* m = object_at(*scene, list->items()[i]);
             if (!m || !in_level(*m)) continue;
             std::string label = std::string(name) + "[" + std::to_string(i) + "]";
@@ -270,8 +272,8 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
             svg.label({p.x + 3, p.y}, label, colour, 1.1, label + " " + m->path());
         }
     };
-    markers(dummies, "dummy_pos", "#6a1b9a");
-    markers(starts, "strtpos", "#000000");
+    markers(dummies, "dummy_pos", "#6a1b9a", false);
+    markers(starts, "strtpos", "#000000", true);
 
     std::vector<TrackPoint> track;
     std::vector<ZoneEntry> entries;

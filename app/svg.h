@@ -115,6 +115,7 @@ public:
     void label(Pt at, const std::string& text, const std::string& colour, double size,
                const std::string& tip) {
         grow(at);
+        label_ends_.push_back({at.x, static_cast<double>(text.size()) * size * 0.6});
         labels_.push_back([=](double font) {
             return "<text x=\"" + num(at.x) + "\" y=\"" + num(-at.y) + "\" font-size=\"" + num(font * size) +
                    "\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"" + num(font * size * 0.15) +
@@ -128,6 +129,10 @@ public:
                h = max_.y - min_.y + 2 * pad;
         if (!(w > 0 && h > 0)) x0 = y0 = 0, w = h = 100;
         double font = std::max(w, h) / 110;
+        // Room on the right for the labels' text.
+        for (auto [x, len] : label_ends_)
+            w = std::max(w, x + len * font - x0 + pad);
+        w = std::max(w, (static_cast<double>(title.size()) * 0.6 * 1.4 + 2) * font);
         double px = 1400.0 / std::max(w, h);
         std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + num(x0) + " " +
                         num(y0 - font * 3) + " " + num(w) + " " + num(h + font * 3) + "\" width=\"" +
@@ -156,6 +161,7 @@ private:
     static constexpr double kInf = std::numeric_limits<double>::infinity();
     Pt min_{kInf, kInf}, max_{-kInf, -kInf};
     std::vector<std::function<std::string(double)>> items_, labels_;
+    std::vector<std::pair<double, double>> label_ends_; // x, length in font sizes
 };
 
 } // namespace app
