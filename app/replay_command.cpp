@@ -63,7 +63,7 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
         std::cerr << "busgame replay: cannot start: " << e.what() << '\n';
         return 2;
     }
-    std::cout << "replay: " << args.file << ": " << rec.frames.size() << " frames" << std::endl;
+    std::cout << "replay: " << args.file << ": " << rec.frame_count << " frames" << std::endl;
     if (args.window) return replay_in_window(*world, rec);
     engine::Replayer replayer(*world, rec);
     bool same = true;

@@ -99,7 +99,8 @@ RecordingStart capture_start(World& world, Value options) {
     options.set("ads", o.ads);
     // What the device said, overridden or not: the game hides things on small devices, and the
     // replay may run on another machine.
-    options.set("device_memory_mb", o.device_memory_mb ? *o.device_memory_mb : world.device().system_memory_mb());
+    options.set("device_memory_mb",
+                o.device_memory_mb ? *o.device_memory_mb : world.device().system_memory_mb());
     s.options = std::move(options);
     s.saves = world.prefs().list();
     Component none; // statics read no component
@@ -280,54 +281,63 @@ Recording read_recording(const std::filesystem::path& file) {
     }
 
     Nanos dt = 0;
+    std::uint64_t last_frame = 0;
     bool ended = false;
-    for (std::size_t i = 1; i < last; ++i) {
-        Json f = parse(i);
-        if (ended) throw malformed(i, "a line after the end line");
-        if (f.contains("end")) {
-            const Json& e = f["end"];
-            if (!e.is_object() || !e.value("frames", Json()).is_number_unsigned() ||
-                !e.value("digest", Json()).is_string())
-                throw malformed(i, "the end line needs \"frames\" and \"digest\"");
-            auto frames = e["frames"].get<std::uint64_t>();
-            if (frames < r.frames.size())
-                throw malformed(i, "the end line counts fewer frames than there are");
-            for (std::uint64_t n = r.frames.size(); n < frames; ++n)
-                r.frames.push_back({n + 1, dt, {}, {}, i});
-            r.events = e.value("events", std::uint64_t{0});
-            r.digest = std::stoull(e["digest"].get<std::string>(), nullptr, 16);
-            ended = true;
-            continue;
+    // Hexadecimal text of at most `digits` digits, as the recorder writes digests and hashes.
+    auto hex_number = [&](const Json& v, std::size_t digits, std::size_t line) -> std::uint64_t {
+        std::string t = v.is_string() ? v.get<std::string>() : "";
+        if (t.empty() || t.size() > digits || t.find_first_not_of("0123456789abcdef") != std::string::npos)
+            throw malformed(line, "\"" + t + "\" is not a hash of " + std::to_string(digits) + " hex digits");
+        return std::stoull(t, nullptr, 16);
+    };
+    std::size_t i = 1;
+    try {
+        for (; i < last; ++i) {
+            Json f = parse(i);
+            if (ended) throw malformed(i, "a line after the end line");
+            if (f.contains("end")) {
+                const Json& e = f["end"];
+                if (!e.is_object() || !e.value("frames", Json()).is_number_unsigned() ||
+                    !e.value("digest", Json()).is_string())
+                    throw malformed(i, "the end line needs \"frames\" and \"digest\"");
+                r.frame_count = e["frames"].get<std::uint64_t>();
+                if (r.frame_count < last_frame)
+                    throw malformed(i, "the end line counts fewer frames than there are");
+                r.events = e.value("events", std::uint64_t{0});
+                r.digest = hex_number(e["digest"], 16, i);
+                ended = true;
+                continue;
+            }
+            if (!f.is_object() || !f.value("f", Json()).is_number_unsigned())
+                throw malformed(i, "a frame line needs \"f\", its frame number");
+            auto n = f["f"].get<std::uint64_t>();
+            if (n <= last_frame) throw malformed(i, "frame " + std::to_string(n) + " comes out of order");
+            last_frame = n;
+            if (f.contains("dt")) {
+                if (!f["dt"].is_number_integer() || f["dt"].get<std::int64_t>() < 0)
+                    throw malformed(i, "\"dt\" is a frame time in nanoseconds");
+                dt = f["dt"].get<Nanos>();
+            }
+            Recording::Frame fr{n, dt, {}, {}, i};
+            const Json events = f.value("e", Json::array()), trace = f.value("t", Json::array());
+            for (const Json& e : events) {
+                if (!e.is_object() || !kind_of(e) || !e.value("at", Json()).is_string() ||
+                    !step_of(e["at"].get<std::string>()))
+                    throw malformed(i, "an event this busgame does not know: " + e.dump());
+                Json plain = e;
+                plain.erase("at");
+                fr.events.emplace_back(*step_of(e["at"].get<std::string>()), from_nlohmann(plain));
+            }
+            for (const Json& t : trace) {
+                if (!t.is_string()) throw malformed(i, "\"t\" holds hexadecimal trace hashes");
+                fr.trace.push_back(static_cast<std::uint32_t>(hex_number(t, 8, i)));
+            }
+            r.lines.push_back(std::move(fr));
         }
-        if (!f.is_object() || !f.value("f", Json()).is_number_unsigned())
-            throw malformed(i, "a frame line needs \"f\", its frame number");
-        auto n = f["f"].get<std::uint64_t>();
-        if (n <= r.frames.size()) throw malformed(i, "frame " + std::to_string(n) + " comes out of order");
-        if (n - r.frames.size() > 100'000'000)
-            throw malformed(i, "frame " + std::to_string(n) + " is too far on");
-        if (f.contains("dt")) {
-            if (!f["dt"].is_number_integer() || f["dt"].get<std::int64_t>() < 0)
-                throw malformed(i, "\"dt\" is a frame time in nanoseconds");
-            dt = f["dt"].get<Nanos>();
-        }
-        // The frames in between had nothing but the same frame time.
-        while (r.frames.size() + 1 < n)
-            r.frames.push_back({r.frames.size() + 1, dt, {}, {}, i});
-        Recording::Frame fr{n, dt, {}, {}, i};
-        const Json events = f.value("e", Json::array()), trace = f.value("t", Json::array());
-        for (const Json& e : events) {
-            if (!e.is_object() || !kind_of(e) || !e.value("at", Json()).is_string() ||
-                !step_of(e["at"].get<std::string>()))
-                throw malformed(i, "an event this busgame does not know: " + e.dump());
-            Json plain = e;
-            plain.erase("at");
-            fr.events.emplace_back(*step_of(e["at"].get<std::string>()), from_nlohmann(plain));
-        }
-        for (const Json& t : trace) {
-            if (!t.is_string()) throw malformed(i, "\"t\" holds hexadecimal trace hashes");
-            fr.trace.push_back(static_cast<std::uint32_t>(std::stoul(t.get<std::string>(), nullptr, 16)));
-        }
-        r.frames.push_back(std::move(fr));
+    } catch (const RecordingError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw malformed(i, e.what());
     }
     if (!ended) throw truncated("it has no end line");
     return r;
@@ -453,7 +463,15 @@ Replayer::~Replayer() {
 }
 
 void Replayer::before_frame() {
-    const Recording::Frame& f = rec_.frames[at_];
+    // A frame without a line has the frame time of the one before and nothing else.
+    if (line_ < rec_.lines.size() && rec_.lines[line_].number == at_ + 1) {
+        current_ = rec_.lines[line_++];
+    } else {
+        current_.number = at_ + 1;
+        current_.events.clear();
+        current_.trace.clear();
+    }
+    const Recording::Frame& f = current_;
     for (auto& [step, e] : f.events)
         if (step == FrameRecorder::Step::Between) {
             std::string failure = apply(world_, e);
@@ -464,7 +482,7 @@ void Replayer::before_frame() {
 }
 
 bool Replayer::after_frame() {
-    const Recording::Frame& f = rec_.frames[at_];
+    const Recording::Frame& f = current_;
     world_.find_system<ReplayInput>()->frame_ = nullptr;
     auto hashes = digest_.take(world_.trace());
     ++at_;

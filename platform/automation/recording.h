@@ -101,7 +101,8 @@ struct Recording {
         std::size_t line = 0;
     };
     RecordingStart start;
-    std::vector<Frame> frames; // every frame, in order
+    std::vector<Frame> lines; // the frames that have a line, in order
+    std::uint64_t frame_count = 0;
     std::uint64_t digest = 0, events = 0;
 };
 
@@ -125,7 +126,7 @@ class Replayer {
 public:
     Replayer(World& world, const Recording& recording);
     ~Replayer();
-    bool done() const { return at_ >= rec_.frames.size(); }
+    bool done() const { return at_ >= rec_.frame_count; }
     void before_frame();
     // False at the first frame whose trace differs from the recording; difference() says how.
     bool after_frame();
@@ -141,7 +142,9 @@ private:
     World& world_;
     const Recording& rec_;
     TraceDigest digest_;
-    std::size_t at_ = 0;
+    std::uint64_t at_ = 0;     // frames played
+    std::size_t line_ = 0;     // the next line to use
+    Recording::Frame current_; // the frame being played
     std::string difference_;
     std::vector<std::string> failures_;
 };
