@@ -50,7 +50,7 @@ std::optional<FrameRecorder::Step> step_of(const std::string& s) {
 
 // The kinds of event a recording holds, each with the key that names it.
 constexpr const char* kEventKinds[] = {"axis",  "clear_axes", "key",  "touches",   "mobile", "pointer",
-                                       "press", "slider",     "load", "load_file", "set"};
+                                       "press", "slider",     "load", "load_file", "set",    "static"};
 
 const char* kind_of(const Json& e) {
     for (const char* k : kEventKinds)
@@ -423,6 +423,15 @@ std::string Replayer::apply(World& w, const Value& e) {
         w.load_scene(static_cast<int>(l->as_int()));
     } else if (const Value* f = e.find("load_file"); f && f->is_string()) {
         w.load_scene_file(f->as_string());
+    } else if (const Value* st = e.find("static"); st && st->is_string()) {
+        const Value* v = e.find("value");
+        try {
+            auto dot = st->as_string().find('.');
+            if (dot == std::string::npos || !v) return "a static needs \"Type.field\" and a value";
+            set_static_from_outside(w, st->as_string().substr(0, dot), st->as_string().substr(dot + 1), *v);
+        } catch (const std::exception& ex) {
+            return ex.what();
+        }
     } else if (const Value* set = e.find("set")) {
         Object* o = find_object(w, *set);
         const Value* type = e.find("type");
@@ -549,6 +558,17 @@ void set_from_outside(World& world, Component& c, const Value& fields) {
     PathResolver resolver(*world.scene(), c.object());
     for (std::size_t i = 0; i < fields.keys().size(); ++i)
         set_scene_field(c, fields.keys()[i], fields.items()[i], resolver);
+}
+
+void set_static_from_outside(World& world, const std::string& type, const std::string& field,
+                             const Value& value) {
+    const TypeInfo* t = TypeRegistry::global().find(type);
+    const FieldInfo* f = t ? t->field(field) : nullptr;
+    if (!f || !f->is_static || !f->set_static)
+        throw std::runtime_error("no settable static " + type + "." + field);
+    if (world.recording_outside())
+        world.record_outside(Value::object().set("static", type + "." + field).set("value", value));
+    f->set_static(value);
 }
 
 } // namespace engine

@@ -158,5 +158,9 @@ void restore_statics(const Recording& recording);
 // Changes fields of a component from outside the game (autoplay pointing the autopilot) as a
 // recorded event, the way a scene file sets them; "enabled" sets the component's flag.
 void set_from_outside(World& world, Component& component, const Value& fields);
+// Sets a static of a type from outside the game (the driver choosing the level) as a recorded
+// event. Throws std::runtime_error when the type has no such settable static.
+void set_static_from_outside(World& world, const std::string& type, const std::string& field,
+                             const Value& value);
 
 } // namespace engine
