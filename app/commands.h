@@ -7,10 +7,6 @@
 
 #include "platform/core/world.h"
 
-namespace engine {
-struct Recording;
-}
-
 namespace app {
 
 // Options every subcommand takes.
@@ -32,8 +28,6 @@ void add_map_command(CLI::App& app, GlobalOptions& options);
 void add_timeline_command(CLI::App& app, GlobalOptions& options);
 // Plays in a window; until the window exists, explains what there is.
 int play(GlobalOptions& options, CLI::App& cli);
-// Shows a recording in the window; null in a build without the window.
-extern int (*replay_in_window)(engine::World& world, const engine::Recording& recording);
 // Subcommands fail by throwing CLI::RuntimeError(exit code) after printing their message.
 
 } // namespace app

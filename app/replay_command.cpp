@@ -42,10 +42,10 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
         return 2;
     }
     if (args.window) {
-        if (!replay_in_window) {
-            std::cerr << "busgame replay: --window needs the windowed build, which this busgame is not\n";
-            return 2;
-        }
+        // The window comes with the windowed build; until then a replay is checked headless only.
+        std::cerr << "busgame replay: --window: this busgame has no window to show a replay in; replay without "
+                     "--window checks it headless\n";
+        return 2;
     }
     TempFolder data;
     auto wo = engine::replay_world_options(rec, data.path);
@@ -64,7 +64,6 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
         return 2;
     }
     std::cout << "replay: " << args.file << ": " << rec.frame_count << " frames" << std::endl;
-    if (args.window) return replay_in_window(*world, rec);
     engine::Replayer replayer(*world, rec);
     bool same = true;
     while (!replayer.done() && same) {
@@ -88,8 +87,6 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
 }
 
 } // namespace
-
-int (*replay_in_window)(engine::World&, const engine::Recording&) = nullptr;
 
 void add_replay_command(CLI::App& app, GlobalOptions& options) {
     auto args = std::make_shared<ReplayArgs>();
