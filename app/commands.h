@@ -23,6 +23,7 @@ void add_prefs_command(CLI::App& app, GlobalOptions& options);
 void add_drive_command(CLI::App& app, GlobalOptions& options);
 void add_validate_command(CLI::App& app, GlobalOptions& options);
 void add_play_command(CLI::App& app, GlobalOptions& options);
+void add_autoplay_command(CLI::App& app, GlobalOptions& options);
 void add_replay_command(CLI::App& app, GlobalOptions& options);
 void add_map_command(CLI::App& app, GlobalOptions& options);
 void add_timeline_command(CLI::App& app, GlobalOptions& options);

@@ -90,6 +90,7 @@ std::string tag_colour(const std::string& tag) {
 struct TrackPoint {
     double time;
     Pt at;
+    bool placed = false;
 };
 struct ZoneEntry {
     double time;
@@ -122,7 +123,10 @@ void read_track(const std::string& file, double x0, std::vector<TrackPoint>& tra
         };
         auto x = num("x"), z = num("z");
         bool here = x && z && std::abs(*x - x0) < kRegion / 2;
-        if (kind->as_string() == "bus" && here) track.push_back({time->as_number(), {*x, *z}});
+        if (kind->as_string() == "bus" && here) {
+            const Value* placed = data->find("placed");
+            track.push_back({time->as_number(), {*x, *z}, placed && placed->is_bool() && placed->as_bool()});
+        }
         if (kind->as_string() == "zone" && here) {
             const Value* zone = data->find("zone");
             const Value* tag = data->find("tag");
@@ -279,9 +283,15 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
     std::vector<ZoneEntry> entries;
     if (!args.trace.empty()) {
         read_track(args.trace, x0, track, entries);
+        // One line per stretch driven; a placement by a script starts the next.
         std::vector<Pt> line;
-        for (auto& t : track)
+        for (auto& t : track) {
+            if (t.placed) {
+                svg.polyline(line, "#d50000", 0.8, "", "driven track");
+                line.clear();
+            }
             line.push_back(t.at);
+        }
         svg.polyline(line, "#d50000", 0.8, "", "driven track");
         for (auto& e : entries) {
             std::string title = "entered " + e.tag + " \"" + e.zone + "\" at " + svg_time(e.time);

@@ -74,7 +74,9 @@ const std::set<std::string> kKnown{"sound",
                                    "zone",
                                    "shown",
                                    "time_scale",
-                                   "watching"};
+                                   "watching",
+                                   "trigger_enter",
+                                   "trigger_exit"};
 
 bool voice_line(const std::string& clip) {
     for (const char* prefix : {"voice_", "story_", "child_level", "ducks_level"})

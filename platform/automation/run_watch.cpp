@@ -119,26 +119,19 @@ void RunWatch::resolve() {
     }
 }
 
-template <class Pilot>
-void RunWatch::note_zone(const Pilot& pilot, Vec3 at) {
-    if constexpr (requires { pilot.last_zone(); }) {
-        const std::string& zone = pilot.last_zone();
-        if (zone.empty() || zone == zone_) return;
-        zone_ = zone;
-        world_.trace().record("zone", Value::object()
-                                          .set("zone", zone)
-                                          .set("tag", pilot.last_zone_tag())
-                                          .set("x", cm(at.x))
-                                          .set("z", cm(at.z)));
-    }
-}
-
 void RunWatch::sample_bus(Nanos now) {
     Autopilot* pilot = pilot_.get();
     if (!pilot) return;
     const Object& bus = pilot->object();
     Vec3 at = bus.position();
-    note_zone(*pilot, at);
+    if (const std::string& zone = pilot->last_zone(); !zone.empty() && zone != zone_) {
+        zone_ = zone;
+        world_.trace().record("zone", Value::object()
+                                          .set("zone", zone)
+                                          .set("tag", pilot->last_zone_tag())
+                                          .set("x", cm(at.x))
+                                          .set("z", cm(at.z)));
+    }
     if (now < next_ || !bus.active_in_hierarchy()) return;
     next_ = now + to_nanos(kEvery);
     double speed = 0;
@@ -147,8 +140,13 @@ void RunWatch::sample_bus(Nanos now) {
     last_ = at;
     last_time_ = now;
     placed_ = true;
-    world_.trace().record("bus",
-                          Value::object().set("x", cm(at.x)).set("z", cm(at.z)).set("speed", cm(speed)));
+    Value e = Value::object().set("x", cm(at.x)).set("z", cm(at.z));
+    // Faster than any bus drives: a script put it on a marker.
+    if (speed > kPlacedSpeed) {
+        e.set("placed", true);
+        speed = 0;
+    }
+    world_.trace().record("bus", std::move(e.set("speed", cm(speed))));
 }
 
 void RunWatch::render() {

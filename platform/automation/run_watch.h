@@ -22,7 +22,8 @@ class World;
 
 class RunWatch : public System {
 public:
-    static constexpr double kEvery = 0.5; // seconds of game time between bus positions
+    static constexpr double kEvery = 0.5;        // seconds of game time between bus positions
+    static constexpr double kPlacedSpeed = 50.0; // m/s: a move faster than this is a placement
 
     explicit RunWatch(World& world) : world_(world) {}
     // [{"what": "failure panel", "ref": "GameManager.Pannels[0]"}, ...]: objects named by a
@@ -48,8 +49,6 @@ private:
     static constexpr int kStatic = -3;
     void resolve();
     void sample_bus(Nanos now);
-    template <class Pilot>
-    void note_zone(const Pilot& pilot, Vec3 at);
 
     World& world_;
     Value config_ = Value::array();

@@ -65,6 +65,7 @@ Quat Object::rotation() const {
 }
 
 void Object::set_position(Vec3 p) {
+    ++moves_;
     if (!parent_) {
         local_position_ = p;
         return;
@@ -76,6 +77,7 @@ void Object::set_position(Vec3 p) {
 }
 
 void Object::set_rotation(Quat q) {
+    ++moves_;
     local_rotation_ = parent_ ? (parent_->rotation().conjugate() * q).normalized() : q.normalized();
 }
 

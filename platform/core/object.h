@@ -2,6 +2,7 @@
 // Scene objects: name, exact-text tag, own active flag, parent, ordered children, transform
 // (local position, rotation, scale) and components. An object is active in the hierarchy when
 // it and all its ancestors are active.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,9 +51,26 @@ public:
     Vec3 local_position() const { return local_position_; }
     Quat local_rotation() const { return local_rotation_; }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        ++moves_;
+    }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        ++moves_;
+    }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        ++moves_;
+    }
+    // Grows whenever the transform of this object or of an ancestor is set: while it reads the
+    // same, the world pose is the same (the physics skips resting colliders by it).
+    std::uint64_t transform_version() const {
+        std::uint64_t v = 0;
+        for (const Object* o = this; o; o = o->parent_)
+            v += o->moves_;
+        return v;
+    }
     Vec3 position() const;
     Quat rotation() const;
     void set_position(Vec3 p);
@@ -108,6 +126,7 @@ private:
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
+    std::uint64_t moves_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

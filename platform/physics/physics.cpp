@@ -171,6 +171,7 @@ struct ColliderState {
     bool awake = false; // moved by game code in the last step
     Vec3 center, size, scale, position;
     Quat rotation;
+    std::uint64_t version = 0; // the object's transform version the pose was read at
 
     bool fields_changed(Vec3 now_scale) const {
         return collider->is_trigger != trigger || !(collider->center == center) ||
@@ -564,6 +565,7 @@ struct PhysicsWorld::Impl {
         Object& o = c.object();
         Vec3 scale = lossy_scale(o);
         s.remember(scale, o.position(), o.rotation());
+        s.version = o.transform_version();
         s.shape = box_shape(c.size, scale);
         s.object = std::make_unique<btCollisionObject>();
         s.object->setCollisionShape(s.shape.get());
@@ -747,13 +749,17 @@ struct PhysicsWorld::Impl {
         std::vector<ColliderState*> rehome;
         for (auto* s : own) {
             Object& o = s->collider->object();
-            Vec3 scale = lossy_scale(o);
+            // Most colliders never move: their transform version tells without the pose math.
+            std::uint64_t version = o.transform_version();
+            bool moved = version != s->version;
+            Vec3 scale = moved ? lossy_scale(o) : s->scale;
             if (s->fields_changed(scale)) {
                 rehome.push_back(s);
                 continue;
             }
-            Vec3 p = o.position();
-            Quat q = o.rotation();
+            Vec3 p = moved ? o.position() : s->position;
+            Quat q = moved ? o.rotation() : s->rotation;
+            s->version = version;
             if (p == s->position && q == s->rotation) {
                 if (s->awake) s->object->forceActivationState(ISLAND_SLEEPING);
                 s->awake = false;

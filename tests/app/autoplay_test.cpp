@@ -1,0 +1,217 @@
+// busgame autoplay as a tester runs it: from the start-up screen through the hub to the levels,
+// on a one-level fixture (whole, and with its goal removed) and on the game's own scenes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int code;
+    std::string out; // stdout and stderr together
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        std::stringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            v.push_back(l);
+        return v;
+    }
+    bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+fs::path temp(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("busgame-autoplay-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir.parent_path());
+    return dir;
+}
+
+// busgame with these arguments, on the assets folder given (empty: the game's own).
+Run busgame(const std::string& args, const fs::path& assets = {}) {
+    std::string cmd = (assets.empty() ? std::string() : "BUSGAME_ASSETS=" + assets.string() + " ") +
+                      BUSGAME_EXE + " " + args + " 2>&1 </dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p))
+        out.append(buf.data(), n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+fs::path fixture() {
+    return fs::path(BUSGAME_FIXTURES) / "autoplay";
+}
+
+std::string pref(const fs::path& data, const std::string& key) {
+    auto r = busgame("--data-dir " + data.string() + " prefs get " + key);
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+std::vector<nlohmann::json> read_trace(const fs::path& file) {
+    std::vector<nlohmann::json> events;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+        events.push_back(nlohmann::json::parse(l));
+    return events;
+}
+
+int missing_reference_aborts(const std::vector<nlohmann::json>& trace) {
+    int n = 0;
+    for (auto& e : trace)
+        if (e["kind"] == "aborted" && e["data"].value("missing_reference", false)) ++n;
+    return n;
+}
+
+const std::regex kSummary(
+    R"(autoplay: (\d+)/(\d+) levels completed, \d+\.\d s game time in \d+\.\d s \(\d+x real time\), peak \d+ MB)");
+
+TEST(Autoplay, RefusesBadInputWithOneLineAndExitTwo) {
+    fs::path file = temp("not-a-folder");
+    std::ofstream(file) << "x";
+    fs::path data = temp("data");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--levels 0", "there is no level 0"},
+        {"--levels 11", "there is no level 11"},
+        {"--levels 3-1", "\"3-1\" runs backwards"},
+        {"--levels x", "\"x\" is not a level number"},
+        {"--levels 2,", "no level chosen"},
+        {"--data-dir " + file.string(), "is not a folder"},
+        {"--trace " + (data / "no" / "such" / "dir" / "t.jsonl").string(), "cannot be written"},
+    };
+    for (auto& [args, says] : cases) {
+        std::string dir = args.rfind("--data-dir", 0) == 0 ? "" : "--data-dir " + data.string() + " ";
+        auto r = busgame("autoplay " + dir + args, fixture());
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.out;
+        ASSERT_EQ(r.lines().size(), 1u) << args << "\n" << r.out;
+        EXPECT_EQ(r.lines()[0].rfind("busgame autoplay: ", 0), 0u) << r.out;
+        EXPECT_TRUE(r.has(says)) << args << "\n" << r.out;
+    }
+}
+
+TEST(Autoplay, PlaysTheFixtureLevelFromTheStartUpScreenThroughTheButtons) {
+    fs::path data = temp("data"), trace = temp("trace.jsonl");
+    auto r =
+        busgame("autoplay --levels 1 --data-dir " + data.string() + " --trace " + trace.string(), fixture());
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto lines = r.lines();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines.back(), m, kSummary)) << lines.back();
+    EXPECT_EQ(m[1].str(), "1");
+    EXPECT_EQ(m[2].str(), "1");
+    // The steps a watcher sees, in order, and the table's row.
+    std::size_t at = 0;
+    for (const char* step :
+         {"opening", "engine start", "driving", "at the goal Complete \"Goal\"", "loading overlay",
+          "complete panel", "hub after the run: level buttons unlocked: 1-2; locked: none"}) {
+        at = r.out.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << r.out;
+    }
+    EXPECT_TRUE(
+        std::regex_search(r.out, std::regex(R"(\n +1  completed +\d+\.\d s +0/0 +0 +0 +\d+\.\d\d s\n)")))
+        << r.out;
+    EXPECT_EQ(pref(data, "Level0"), "1");
+
+    // The presses went through the buttons, in a player's order; nothing was moved by hand.
+    auto events = read_trace(trace);
+    std::vector<std::string> pressed;
+    for (auto& e : events)
+        if (e["kind"] == "press") pressed.push_back(e["data"]["button"]);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"/Canvas/MainPanel/Play", "/Canvas/ModePanel/Career",
+                                                 "/Canvas/LevelPanel/Level1", "/Canvas/Skip",
+                                                 "/Canvas/EngineStart", "/Canvas/Complete/Home"}));
+    EXPECT_EQ(missing_reference_aborts(events), 0);
+    std::vector<std::string> scenes;
+    for (auto& e : events)
+        if (e["kind"] == "scene_load") scenes.push_back(e["data"]["scene"]);
+    EXPECT_EQ(scenes, (std::vector<std::string>{"startup", "mainmenu", "scene_day", "mainmenu"}));
+}
+
+TEST(Autoplay, ALevelWithoutItsGoalTimesOutAtItsStepAndFails) {
+    // The fixture again, its goal zone taken out.
+    fs::path assets = temp("broken");
+    fs::create_directories(assets / "scenes");
+    for (auto& f : fs::directory_iterator(fixture() / "scenes"))
+        fs::copy_file(f.path(), assets / "scenes" / f.path().filename());
+    nlohmann::json day = nlohmann::json::parse(std::ifstream(assets / "scenes" / "scene_day.json"));
+    for (auto& o : day["objects"])
+        if (o["name"] == "Level1") {
+            auto& kids = o["children"];
+            auto before = kids.size();
+            kids.erase(std::remove_if(kids.begin(), kids.end(), [](auto& c) { return c["name"] == "Goal"; }),
+                       kids.end());
+            ASSERT_EQ(kids.size(), before - 1);
+        }
+    std::ofstream(assets / "scenes" / "scene_day.json") << day.dump();
+
+    fs::path data = temp("data");
+    auto r = busgame("autoplay --data-dir " + data.string() + " --levels 1 --level-time-limit 90", assets);
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string step = "timed out after 90 s at: route ended at waypoint 5/5 after stopvoice \"Voice\"";
+    EXPECT_TRUE(r.has("level 1: " + step)) << r.out;
+    EXPECT_TRUE(r.has("autoplay: level 1 did not complete: " + step)) << r.out;
+    std::smatch m;
+    const std::string last = r.lines().back();
+    ASSERT_TRUE(std::regex_match(last, m, kSummary)) << r.out;
+    EXPECT_EQ(m[1].str(), "0");
+    EXPECT_EQ(pref(data, "Level0"), "0");
+    // It left through the pause panel and ended at the hub.
+    EXPECT_TRUE(r.has("hub after the run: level buttons unlocked: 1; locked: 2")) << r.out;
+}
+
+TEST(Autoplay, ALockedLevelIsReportedAndTheRunGoesOn) {
+    fs::path data = temp("data");
+    auto r = busgame("autoplay --data-dir " + data.string() + " --levels 2", fixture());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(r.has("autoplay: level 2 did not complete: failed: its button on the hub is locked"))
+        << r.out;
+}
+
+TEST(Autoplay, DamagedSavesAreSetAsideAndTheRunStartsFromEmpty) {
+    fs::path data = temp("data");
+    fs::create_directories(data);
+    std::ofstream(data / "prefs.db") << "not a database, just bytes that were once the saves";
+    auto r = busgame("autoplay --data-dir " + data.string() + " --levels 1", fixture());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.has("the saved progress was damaged; it was set aside as ")) << r.out;
+    EXPECT_EQ(pref(data, "Level0"), "1");
+}
+
+// The game's own scenes, all ten levels in one run from the start-up screen.
+TEST(Autoplay, AllTenLevelsOfTheGameFromTheStartUpScreen) {
+    std::ifstream build(fs::path(BUSGAME_SOURCE_DIR) / "assets" / "scenes" / "build.json");
+    std::stringstream list;
+    list << build.rdbuf();
+    if (list.str().find("\"scene_day\"") == std::string::npos)
+        GTEST_SKIP() << "the game has no scene_day yet";
+
+    fs::path data = temp("data"), trace = temp("trace.jsonl");
+    auto r = busgame("autoplay --data-dir " + data.string() + " --trace " + trace.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::smatch m;
+    const std::string last = r.lines().back();
+    ASSERT_TRUE(std::regex_match(last, m, kSummary)) << r.out;
+    EXPECT_EQ(m[1].str(), "10") << r.out;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(pref(data, "Level" + std::to_string(i)), "1") << "Level" << i;
+    EXPECT_TRUE(r.has("hub after the run: level buttons unlocked: 1-10; locked: none")) << r.out;
+    auto events = read_trace(trace);
+    EXPECT_EQ(missing_reference_aborts(events), 0);
+    for (auto& e : events)
+        if (e["kind"] == "aborted" && e["data"].value("missing_reference", false)) ADD_FAILURE() << e.dump();
+}
+
+} // namespace
