@@ -1,21 +1,104 @@
+#include <charconv>
 #include <iostream>
 
 #include "app/commands.h"
+#if BUSGAME_WINDOW
+#include "platform/services/standard_services.h"
+#include "platform/window/play.h"
+#endif
 
 namespace app {
 
-void add_play_command(CLI::App& app, GlobalOptions& options) {
-    auto* play_cmd = app.add_subcommand("play", "Play the game in a window (the default)");
-    play_cmd->callback([&options, &app] { play(options, app); });
+namespace {
+
+#if BUSGAME_WINDOW
+// "1280x720" into its two numbers; false for anything else.
+bool parse_size(const std::string& s, int& w, int& h) {
+    auto x = s.find('x');
+    if (x == std::string::npos) return false;
+    const char* end = s.data() + s.size();
+    auto a = std::from_chars(s.data(), s.data() + x, w);
+    auto b = std::from_chars(s.data() + x + 1, end, h);
+    return a.ec == std::errc() && a.ptr == s.data() + x && b.ec == std::errc() && b.ptr == end && w >= 64 &&
+           h >= 64 && w <= 16384 && h <= 16384;
 }
 
-int play(GlobalOptions&, CLI::App& cli) {
-    // The window and the game's scenes come with the next part of the game; until then say so
-    // and show what can be done already.
-    std::cout
-        << "busgame: the windowed game is not built yet; the engine, the game logic and these tools are.\n\n"
-        << cli.help();
-    return 0;
+engine::PlayOptions play_options;
+std::string window_size = "1280x720";
+std::vector<std::string> screenshot_args;
+bool no_vsync = false;
+#endif
+
+} // namespace
+
+void add_play_command(CLI::App& app, GlobalOptions& options) {
+    auto* play_cmd = app.add_subcommand("play", "Play the game in a window (the default)");
+#if BUSGAME_WINDOW
+    auto& o = play_options;
+    play_cmd->add_option("--window", window_size, "Window size in points, WxH")
+        ->check([](const std::string& s) {
+            int w = 0, h = 0;
+            return parse_size(s, w, h) ? std::string()
+                                       : std::string("expected WxH from 64x64 to 16384x16384, e.g. 1280x720");
+        });
+    play_cmd->add_flag("--fullscreen", o.window.fullscreen, "Fill the screen");
+    play_cmd->add_flag("--no-vsync", no_vsync, "Do not wait for the display's refresh");
+    play_cmd
+        ->add_option("--screenshot-at", screenshot_args,
+                     "Save a PNG of the frame drawn at SECONDS of real time")
+        ->type_name("SECONDS FILE")
+        ->expected(2)
+        ->take_all();
+    play_cmd->add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+    play_cmd->add_flag("--frame-stats", o.frame_stats,
+                       "Print the median and 95th-percentile frame time and the frame rate at the end");
+    play_cmd->add_option("--script", o.script, "Timed input events from FILE (see platform/window/script.h)")
+        ->check(CLI::ExistingFile);
+    play_cmd->add_option("--scene", o.scene, "Start in this scene (a build-list name or a .json file)");
+    play_cmd
+        ->add_option("--render-scale", o.render_scale,
+                     "Draw the 3D view at this share of the window's size (the UI stays sharp)")
+        ->check(CLI::Range(0.25, 1.0));
+    play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
+    play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,
+                       "Keep playing when the window loses focus");
+#endif
+    play_cmd->callback([&options, &app] {
+        int code = play(options, app);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+int play(GlobalOptions& options, CLI::App& cli) {
+#if BUSGAME_WINDOW
+    auto& o = play_options;
+    parse_size(window_size, o.window.width, o.window.height);
+    o.window.vsync = !no_vsync;
+    if (screenshot_args.size() % 2 != 0) {
+        std::cerr << "busgame: --screenshot-at takes SECONDS FILE\n";
+        return 2;
+    }
+    o.screenshots.clear();
+    for (std::size_t i = 0; i < screenshot_args.size(); i += 2) {
+        try {
+            o.screenshots.emplace_back(std::stod(screenshot_args[i]), screenshot_args[i + 1]);
+        } catch (const std::exception&) {
+            std::cerr << "busgame: --screenshot-at: \"" << screenshot_args[i]
+                      << "\" is not a number of seconds\n";
+            return 2;
+        }
+    }
+    engine::WorldOptions wo = options.world_options();
+    wo.headless = false;
+    engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal
+    (void)cli;
+    return engine::play_in_window(world, o);
+#else
+    std::cout << "busgame: this build has no window (configured with -DBUSGAME_WINDOW=OFF).\n\n"
+              << cli.help();
+    (void)options;
+    return 1;
+#endif
 }
 
 } // namespace app

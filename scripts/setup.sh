@@ -15,7 +15,8 @@ shift || true
 packages=(cmake g++ pkg-config ninja-build python3
           libbullet-dev nlohmann-json3-dev libcli11-dev libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libsdl2-mixer-dev
+          libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core
+          xvfb xauth libgl1-mesa-dri libegl1 libgles-dev
           python3-jsonschema)
 # scripts/make_clips.sh installs its own tools (espeak-ng, sox, vorbis-tools) when it runs.
 if [ $fuzz = 1 ]; then

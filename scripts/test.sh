@@ -15,3 +15,7 @@ else
         -DBUSGAME_BENCH=OFF >/dev/null
 fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The windowed game under Xvfb (the normal build only: Mesa is not built for the sanitizers).
+if [ "${1:-}" != "--sanitize" ] && [ -x "$build/app/busgame" ]; then
+    "$here/scripts/smoke.sh" "$build"
+fi

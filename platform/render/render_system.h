@@ -1,0 +1,42 @@
+#pragma once
+// Rendering as the engine's frame step 8: reads the world after the frame and draws the 3D view
+// and the UI layer into the window's back buffer. The window loop swaps.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/core/system.h"
+
+namespace engine {
+
+class SceneRenderer;
+class UiLayer;
+class Window;
+class WindowInput;
+class World;
+struct UiState;
+
+class RenderSystem : public System {
+public:
+    explicit RenderSystem(World& world) : world_(world) {}
+    void attach(Window* window, SceneRenderer* scene, UiLayer* ui, WindowInput* input, const UiState* state);
+    void render() override;
+    // The 3D view's share of the window's size in each direction (0.25..1).
+    void set_render_scale(double s) { scale_ = s; }
+    bool drew() const { return drew_; } // this frame
+    int shapes_drawn() const { return drawn_; }
+
+private:
+    World& world_;
+    Window* window_ = nullptr;
+    SceneRenderer* scene_ = nullptr;
+    UiLayer* ui_ = nullptr;
+    WindowInput* input_ = nullptr;
+    const UiState* state_ = nullptr;
+    std::set<std::string> warned_;
+    bool drew_ = false;
+    double scale_ = 1;
+    int drawn_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,299 @@
+#include "platform/window/play.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "platform/audio/sdl_audio.h"
+#include "platform/components/audio.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/render/gl.h"
+#include "platform/render/render_system.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/ui_layer.h"
+#include "platform/services/ads.h"
+#include "platform/services/device.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+#include "platform/window/frame_stats.h"
+#include "platform/window/script.h"
+#include "platform/window/window_input.h"
+
+namespace engine {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+// Frame times the game clock takes: a stall (a drag of the window, a slow load) counts as a
+// tenth of a second so physics and timers do not leap.
+constexpr double kMaxFrame = 0.1, kMinFrame = 0.0005;
+
+// Beside each screenshot, where its buttons were (in the image's pixels), so a check can look at
+// them: FILE.ui.json.
+void write_ui_rects(const Window& window, const std::vector<UiItem>& items, const std::string& file) {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    window.size(w, h);
+    window.drawable_size(pw, ph);
+    double kx = w > 0 ? double(pw) / w : 1, ky = h > 0 ? double(ph) / h : 1;
+    std::ofstream out(file + ".ui.json");
+    out << "{\"width\": " << pw << ", \"height\": " << ph << ", \"buttons\": [";
+    bool first = true;
+    for (const UiItem& item : items) {
+        if (!item.button) continue;
+        out << (first ? "\n" : ",\n") << "  {\"path\": \"" << item.object->path()
+            << "\", \"x\": " << int(item.box.x * kx) << ", \"y\": " << int(item.box.y * ky)
+            << ", \"w\": " << int(item.box.w * kx) << ", \"h\": " << int(item.box.h * ky) << "}";
+        first = false;
+    }
+    out << "\n]}\n";
+}
+
+bool write_screenshot(const Window& window, const std::string& file, std::string& error) {
+    int w = 0, h = 0;
+    window.drawable_size(w, h);
+    std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows go bottom up; a PNG's top down. Opaque, whatever the framebuffer's alpha holds.
+    std::vector<unsigned char> flipped(pixels.size());
+    std::size_t row = std::size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&pixels[std::size_t(h - 1 - y) * row], row, &flipped[std::size_t(y) * row]);
+    for (std::size_t i = 3; i < flipped.size(); i += 4)
+        flipped[i] = 255;
+    if (!stbi_write_png(file.c_str(), w, h, 4, flipped.data(), int(row))) {
+        error = "cannot write " + file;
+        return false;
+    }
+    return true;
+}
+
+struct Run {
+    World& world;
+    const PlayOptions& options;
+    Window& window;
+    WindowInput& input;
+    std::vector<ScriptEvent> script;
+    std::size_t next_event = 0;
+    // Default-initialised: a Run is made from its first five.
+    struct Release {
+        double time;
+        std::string key;
+        bool click;
+        Vec2 at;
+        std::int64_t finger = -1; // a touch's finger
+    };
+    std::int64_t next_finger = 1;
+    std::vector<Release> releases{};
+    std::vector<std::pair<double, std::string>> shots{};
+    std::vector<std::string> shots_now{};
+    int measure_left = -1; // frames still to measure after a script's measure
+    bool stop = false;
+    bool measuring = false;
+
+    Vec2 to_points(double rx, double ry) const {
+        Vec2 s = input.screen();
+        double k = ui_scale(s);
+        // Reference points keep their place relative to the middle of the screen.
+        return {s.x / 2 + (rx - kReferenceWidth / 2) * k, s.y / 2 + (ry - kReferenceHeight / 2) * k};
+    }
+
+    void run_due(double now, std::vector<double>& frame_ms) {
+        for (auto it = releases.begin(); it != releases.end();) {
+            if (it->time <= now) {
+                if (it->finger >= 0)
+                    input.inject_finger(it->finger, it->at, false);
+                else if (it->click)
+                    input.inject_click(it->at, false);
+                else
+                    input.inject_key(it->key, false);
+                it = releases.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (next_event < script.size() && script[next_event].time <= now) {
+            const ScriptEvent& e = script[next_event++];
+            switch (e.kind) {
+            case ScriptEvent::Kind::Key:
+            case ScriptEvent::Kind::Hold:
+                if (!input.inject_key(e.name, true))
+                    world.log().error("script: no key named \"" + e.name + "\"");
+                else
+                    releases.push_back(
+                        {now + (e.kind == ScriptEvent::Kind::Key ? 0.1 : e.seconds), e.name, false, {}});
+                break;
+            case ScriptEvent::Kind::Click: {
+                Vec2 p = to_points(e.x, e.y);
+                input.inject_click(p, true);
+                releases.push_back({now + 0.1, "", true, p});
+                break;
+            }
+            case ScriptEvent::Kind::Touch: {
+                Vec2 p = to_points(e.x, e.y);
+                std::int64_t finger = next_finger++;
+                input.inject_finger(finger, p, true);
+                releases.push_back({now + e.seconds, "", false, p, finger});
+                break;
+            }
+            case ScriptEvent::Kind::Tap: {
+                auto items = input.layout();
+                if (const UiItem* item = button_for_binding(items, e.name, e.arg)) {
+                    Vec2 p = item->box.center();
+                    input.inject_click(p, true);
+                    releases.push_back({now + 0.1, "", true, p});
+                } else {
+                    world.log().error("script: no button to tap bound to " + e.name +
+                                      (e.arg.empty() ? "" : "(" + e.arg + ")"));
+                }
+                break;
+            }
+            case ScriptEvent::Kind::Screenshot:
+                shots_now.push_back(e.name);
+                break;
+            case ScriptEvent::Kind::Measure:
+                frame_ms.clear();
+                measure_left = e.frames;
+                measuring = true;
+                break;
+            case ScriptEvent::Kind::Quit:
+                stop = true;
+                break;
+            }
+        }
+        for (auto it = shots.begin(); it != shots.end();) {
+            if (it->first <= now) {
+                shots_now.push_back(it->second);
+                it = shots.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+} // namespace
+
+int play_in_window(World& world, const PlayOptions& options) {
+    std::vector<ScriptEvent> script;
+    if (!options.script.empty()) {
+        try {
+            script = read_script(options.script);
+        } catch (const std::exception& e) {
+            std::cerr << "busgame: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::unique_ptr<Window> window;
+    try {
+        window = std::make_unique<Window>(options.window);
+    } catch (const std::exception& e) {
+        std::cerr << "busgame: " << e.what() << "\n";
+        return 1;
+    }
+    world.log().info("window: " + window->description());
+    std::unique_ptr<SceneRenderer> scene;
+    try {
+        scene = std::make_unique<SceneRenderer>(window->glsl_version());
+    } catch (const std::exception& e) {
+        std::cerr << "busgame: no renderer on " << window->description() << ": " << e.what() << "\n";
+        return 1;
+    }
+    UiLayer ui(window->sdl(), window->gl_context(), window->glsl_version());
+    UiState state;
+    // The systems the window's own systems reach for, made first: the world's frame walks its
+    // list of systems and must not see it grow.
+    world.system<Input>();
+    world.system<VehicleKit>();
+    WindowInput& input = world.system<WindowInput>();
+    input.attach(window.get(), &ui, &state);
+    input.set_pause_on_focus_loss(options.pause_on_focus_loss);
+    RenderSystem& render = world.system<RenderSystem>();
+    render.attach(window.get(), scene.get(), &ui, &input, &state);
+    render.set_render_scale(options.render_scale);
+    // The sound card; without one the game plays silent, with one log line.
+    attach_sdl_audio(world, options.audio_driver, true);
+
+    if (!options.scene.empty()) {
+        if (options.scene.ends_with(".json"))
+            world.load_scene_file(options.scene);
+        else
+            world.load_scene(options.scene);
+    } else if (!world.build_list().scenes.empty()) {
+        world.load_scene(0);
+    }
+
+    Run run{world, options, *window, input, std::move(script)};
+    run.shots = options.screenshots;
+    std::vector<double> frame_ms;
+    int frames = 0;
+    int ads_seen = world.ads() ? world.ads()->interstitials_shown() : 0;
+    auto last = WallClock::now();
+    double dt = 1.0 / 60;
+    int exit_code = 0;
+    while (!run.stop) {
+        auto start = WallClock::now();
+        if (frames > 0) dt = std::chrono::duration<double>(start - last).count();
+        last = start;
+        world.set_frame_time(std::clamp(dt, kMinFrame, kMaxFrame));
+        run.run_due(world.clock().real_time() + world.frame_time() / 1e9, frame_ms);
+
+        world.frame();
+        if (world.ads() && world.ads()->interstitials_shown() > ads_seen) {
+            ads_seen = world.ads()->interstitials_shown();
+            state.interstitial = true;
+        }
+        if (render.drew()) {
+            for (auto& file : run.shots_now) {
+                std::string error;
+                if (write_screenshot(*window, file, error)) {
+                    write_ui_rects(*window, input.layout(), file);
+                    world.log().info("screenshot " + file + " at " +
+                                     std::to_string(world.clock().real_time()) + " s");
+                } else {
+                    std::cerr << "busgame: " << error << "\n";
+                    exit_code = 1;
+                }
+            }
+            run.shots_now.clear();
+            window->swap();
+        } else {
+            SDL_Delay(30); // minimised: nothing to draw, keep the game ticking slowly
+        }
+        ++frames;
+        frame_ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+        if (run.measuring && --run.measure_left <= 0) run.stop = true;
+        if (options.frames > 0 && frames >= options.frames) run.stop = true;
+        if (input.quit_requested() || world.device().quit_requested()) run.stop = true;
+        int target = world.device().target_frame_rate();
+        if (target > 0) {
+            // Honour the game's frame-rate cap; the statistics keep the work, not the wait.
+            double budget = 1.0 / target,
+                   spent = std::chrono::duration<double>(WallClock::now() - start).count();
+            if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000));
+        }
+    }
+    // The world outlives the window: its systems let go of SDL and GL while they are still up.
+    world.system<AudioSystem>().set_device(nullptr);
+    input.detach();
+    render.attach(nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (auto& [t, file] : run.shots)
+        std::cerr << "busgame: screenshot " << file << " not taken: the run ended at "
+                  << world.clock().real_time() << " s\n";
+    if (!run.shots.empty()) exit_code = 1;
+    if (options.frame_stats || run.measuring) {
+        std::cout << format_frame_stats(frame_stats(frame_ms)) << "  peak rss " << int(peak_resident_mb())
+                  << " MB  (" << window->description() << ", " << render.shapes_drawn() << " shapes drawn)\n";
+    }
+    return exit_code;
+}
+
+} // namespace engine

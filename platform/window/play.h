@@ -1,0 +1,31 @@
+#pragma once
+// The windowed game: the engine's frame loop with real frame times, the window's input and
+// rendering as its systems, and the tools for runs without a person (screenshots, frame
+// statistics, scripted input).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace engine {
+
+class World;
+
+struct PlayOptions {
+    WindowOptions window;
+    std::vector<std::pair<double, std::string>> screenshots; // seconds of real time, PNG file
+    int frames = 0;           // stop after this many frames (0: play until closed)
+    bool frame_stats = false; // print frame-time figures at the end
+    std::string script;       // a file of timed input events
+    std::string scene;        // start here (a build-list name or a scene file) instead of build index 0
+    bool pause_on_focus_loss = true;
+    double render_scale = 1;  // the 3D view's share of the window's size
+    std::string audio_driver; // SDL's audio driver ("dummy" for none); empty: SDL's choice
+};
+
+// Plays until the window closes, the game quits or the frames are done. Returns the exit code;
+// without a display or a GL context prints one line saying what was tried and returns 1.
+int play_in_window(World& world, const PlayOptions& options);
+
+} // namespace engine

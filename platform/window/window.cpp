@@ -1,0 +1,93 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+#include "platform/render/gl.h"
+
+namespace engine {
+
+namespace {
+
+struct ContextKind {
+    const char* name;
+    int profile, major, minor;
+};
+
+} // namespace
+
+Window::Window(const WindowOptions& o) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // fingers arrive as fingers, not as a mouse
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        const char* display = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        std::string tried = std::string("DISPLAY=") + (display ? display : "(unset)") +
+                            ", WAYLAND_DISPLAY=" + (wayland ? wayland : "(unset)");
+        std::string error = SDL_GetError();
+        SDL_Quit();
+        throw std::runtime_error("no display: SDL video could not start (" + tried + "): " + error);
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    const ContextKind kinds[] = {{"OpenGL ES 3.0", SDL_GL_CONTEXT_PROFILE_ES, 3, 0},
+                                 {"OpenGL 3.3 core", SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+    std::string failures;
+    for (const ContextKind& k : kinds) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, k.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, k.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, k.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                   o.height, flags);
+        if (window_) context_ = SDL_GL_CreateContext(window_);
+        const char* missing = nullptr;
+        if (context_ && !gl::load(SDL_GL_GetProcAddress, &missing)) {
+            SDL_GL_DeleteContext(context_);
+            context_ = nullptr;
+            SDL_SetError("%s is missing", missing);
+        }
+        if (context_) {
+            gles_ = k.profile == SDL_GL_CONTEXT_PROFILE_ES;
+            const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            description_ =
+                std::string(k.name) + ": " + (version ? version : "?") + " on " + (renderer ? renderer : "?");
+            break;
+        }
+        failures += std::string(failures.empty() ? "" : "; ") + k.name + ": " + SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (!context_) {
+        SDL_Quit();
+        throw std::runtime_error("no OpenGL context: tried " + failures);
+    }
+    // Adaptive vsync first, then plain; a driver without either just runs free.
+    if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!o.vsync) SDL_GL_SetSwapInterval(0);
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void Window::size(int& w, int& h) const {
+    SDL_GetWindowSize(window_, &w, &h);
+}
+
+void Window::drawable_size(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+} // namespace engine
