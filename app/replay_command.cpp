@@ -7,6 +7,12 @@
 
 #include "app/commands.h"
 #include "platform/automation/recording.h"
+#if BUSGAME_WINDOW
+#include <chrono>
+#include <thread>
+
+#include "platform/window/play.h"
+#endif
 #include "platform/services/standard_services.h"
 
 namespace app {
@@ -41,12 +47,14 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
         std::cerr << "busgame replay: refused: " << e.what() << '\n';
         return 2;
     }
+#if !BUSGAME_WINDOW
     if (args.window) {
-        // The window comes with the windowed build; until then a replay is checked headless only.
-        std::cerr << "busgame replay: --window: this busgame has no window to show a replay in; replay without "
-                     "--window checks it headless\n";
+        std::cerr
+            << "busgame replay: --window: this build has no window (configured with -DBUSGAME_WINDOW=OFF); "
+               "replay without --window checks it headless\n";
         return 2;
     }
+#endif
     TempFolder data;
     auto wo = engine::replay_world_options(rec, data.path);
     wo.assets_dir = options.world_options().assets_dir;
@@ -66,11 +74,40 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
     std::cout << "replay: " << args.file << ": " << rec.frame_count << " frames" << std::endl;
     engine::Replayer replayer(*world, rec);
     bool same = true;
-    while (!replayer.done() && same) {
-        replayer.before_frame();
-        world->frame();
-        same = replayer.after_frame();
-    }
+#if BUSGAME_WINDOW
+    if (args.window) {
+        // At the recorded pace: each frame waits until its recorded time has passed on the wall clock.
+        engine::PlayOptions po;
+        po.pause_on_focus_loss = false;
+        auto wall = std::chrono::steady_clock::now();
+        po.before_frame = [&] {
+            if (replayer.done()) return false;
+            replayer.before_frame();
+            std::this_thread::sleep_until(
+                wall + std::chrono::nanoseconds(world->clock().real_nanos() + world->frame_time()));
+            return true;
+        };
+        po.after_frame = [&] {
+            // A difference is reported at the end; the run goes on showing what the game does.
+            if (!replayer.after_frame() && same) {
+                same = false;
+                std::cout << "replay: MISMATCH at " << replayer.difference() << std::endl;
+            }
+        };
+        int code = engine::play_in_window(*world, po);
+        if (code != 0) return code;
+        if (!replayer.done()) {
+            std::cout << "replay: the window was closed at frame " << replayer.frame() << " of "
+                      << rec.frame_count << '\n';
+            return same ? 0 : 1;
+        }
+    } else
+#endif
+        while (!replayer.done() && same) {
+            replayer.before_frame();
+            world->frame();
+            same = replayer.after_frame();
+        }
     std::cout << "recorded digest " << engine::hex(rec.digest) << " (" << rec.events << " trace events)\n"
               << "replayed digest " << engine::hex(replayer.digest()) << " (" << replayer.events()
               << " trace events" << (same ? "" : " up to the difference") << ")\n";

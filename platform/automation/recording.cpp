@@ -148,6 +148,7 @@ void Recorder::write(const std::string& line) {
 }
 
 void Recorder::begin_frame(Nanos frame_time) {
+    digest_.skip(world_.trace());
     dt_ = frame_time;
     in_frame_ = true;
 }
@@ -488,6 +489,7 @@ void Replayer::before_frame() {
         }
     world_.set_frame_time(to_seconds(f.dt));
     world_.find_system<ReplayInput>()->frame_ = &f;
+    digest_.skip(world_.trace());
 }
 
 bool Replayer::after_frame() {

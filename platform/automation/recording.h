@@ -44,6 +44,9 @@ public:
     explicit TraceDigest(const Trace& trace) : next_(trace.next()) {}
     // The hashes of the events recorded since the last call (or since construction).
     std::vector<std::uint32_t> take(const Trace& trace);
+    // Leaves out the events recorded since the last call: what happened between frames (a
+    // window's log lines as it opens) is not part of the game's run.
+    void skip(const Trace& trace) { next_ = trace.next(); }
     std::uint64_t digest() const { return digest_; }
     std::uint64_t events() const { return events_; }
 
