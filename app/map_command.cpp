@@ -301,8 +301,12 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
             std::cerr << "busgame map: " << args.trace
                       << " has no bus positions in this level's region (autoplay writes them)\n";
     }
-    svg.title = "Level " + std::to_string(args.level) + " of scene_day from above (" + std::to_string(zones) +
-                " tagged zones" + (track.empty() ? "" : ", driven track from " + args.trace) + ")";
+    svg.title =
+        "Level " + std::to_string(args.level) + " of scene_day from above (" + std::to_string(zones) +
+        " tagged zones" +
+        (track.empty() ? ""
+                       : ", driven track from " + std::filesystem::path(args.trace).filename().string()) +
+        ")";
     std::ofstream out(args.out);
     if (!out) refuse("-o " + args.out + " cannot be written");
     out << svg.render_map();

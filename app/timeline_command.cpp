@@ -338,8 +338,8 @@ void draw_timeline(const TimelineArgs& args) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(kLeft + kWidth + 20) << "\" height=\""
         << num(d.y) << "\" font-family=\"sans-serif\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-        << "<text x=\"10\" y=\"22\" font-size=\"16\">" << svg_escape("Timeline of " + args.trace)
-        << "</text>\n"
+        << "<text x=\"10\" y=\"22\" font-size=\"16\">"
+        << svg_escape("Timeline of " + std::filesystem::path(args.trace).filename().string()) << "</text>\n"
         << d.body << "</svg>\n";
     if (!out.flush()) refuse("-o " + args.out + " cannot be written");
     std::cout << "timeline: " << shown.size() << " runs -> " << args.out << '\n';

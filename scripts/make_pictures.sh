@@ -1,7 +1,8 @@
 #!/bin/sh
-# Makes the README's pictures from a real autoplay run of one level: docs/pictures/map_level3.svg
-# (the level from above with the bus's driven track) and docs/pictures/timeline_level3.svg (the run
-# on a time axis). The run is recorded and replayed first, so the pictures show a run that repeats.
+# Makes the README's pictures from a real autoplay run from the start-up screen through levels 1 to
+# LEVEL (a level opens once the one before it is done): docs/pictures/map_level3.svg (the last
+# level from above with the bus's driven track) and docs/pictures/timeline_level3.svg (the run, a
+# level per row). The run is recorded and replayed first, so the pictures show a run that repeats.
 #
 #   scripts/make_pictures.sh [BUSGAME_EXE] [LEVEL]     (defaults: build/app/busgame, 3)
 set -eu
@@ -12,8 +13,8 @@ level=${2:-3}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 
-echo "make_pictures: autoplay level $level"
-"$exe" --no-ads --data-dir "$tmp/data" autoplay --levels "$level" --trace "$tmp/run.jsonl" --record "$tmp/run.rec"
+echo "make_pictures: autoplay levels 1-$level"
+"$exe" --no-ads --data-dir "$tmp/data" autoplay --levels "1-$level" --trace "$tmp/run.jsonl" --record "$tmp/run.rec"
 echo "make_pictures: replaying the recording"
 "$exe" replay "$tmp/run.rec"
 mkdir -p docs/pictures

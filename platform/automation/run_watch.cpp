@@ -5,6 +5,7 @@
 
 #include "platform/core/schema.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 #include "platform/vehicle/autopilot.h"
 
 namespace engine {
@@ -134,18 +135,23 @@ void RunWatch::sample_bus(Nanos now) {
     }
     if (now < next_ || !bus.active_in_hierarchy()) return;
     next_ = now + to_nanos(kEvery);
+    // The body's speed where there is one (a script placing the bus gives it none); else the
+    // distance covered since the last sample.
     double speed = 0;
-    if (placed_ && now > last_time_)
+    bool jumped = false;
+    if (auto body = bus.get_component<RigidBody>()) {
+        Vec3 v = body->velocity();
+        speed = std::hypot(v.x, v.z);
+        jumped = placed_ &&
+                 std::hypot(at.x - last_.x, at.z - last_.z) > (speed + 5) * to_seconds(now - last_time_) + 5;
+    } else if (placed_ && now > last_time_) {
         speed = std::hypot(at.x - last_.x, at.z - last_.z) / to_seconds(now - last_time_);
+    }
     last_ = at;
     last_time_ = now;
     placed_ = true;
     Value e = Value::object().set("x", cm(at.x)).set("z", cm(at.z));
-    // Faster than any bus drives: a script put it on a marker.
-    if (speed > kPlacedSpeed) {
-        e.set("placed", true);
-        speed = 0;
-    }
+    if (jumped) e.set("placed", true); // moved further than it drove: a script put it on a marker
     world_.trace().record("bus", std::move(e.set("speed", cm(speed))));
 }
 

@@ -22,8 +22,7 @@ class World;
 
 class RunWatch : public System {
 public:
-    static constexpr double kEvery = 0.5;        // seconds of game time between bus positions
-    static constexpr double kPlacedSpeed = 50.0; // m/s: a move faster than this is a placement
+    static constexpr double kEvery = 0.5; // seconds of game time between bus positions
 
     explicit RunWatch(World& world) : world_(world) {}
     // [{"what": "failure panel", "ref": "GameManager.Pannels[0]"}, ...]: objects named by a
