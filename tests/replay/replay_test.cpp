@@ -105,6 +105,18 @@ void press_bound(engine::World& world, const std::string& op) {
     }
 }
 
+// busgame with stdout and stderr together.
+std::string run_both(const std::string& args) {
+    std::string cmd = std::string(BUSGAME_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 struct Replayed {
     bool same;
     std::uint64_t digest;
@@ -227,16 +239,16 @@ TEST(Replay, ALevelOfTheGameReplaysFromTheCommandLine) {
     EXPECT_NE(read(trace).find("\"scene_load\""), std::string::npos);
 }
 
-// busgame with stdout and stderr together.
-std::string run_both(const std::string& args) {
-    std::string cmd = std::string(BUSGAME_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p))
-        out.append(buf, n);
-    pclose(p);
-    return out;
+// Autoplay's recording: the hub's buttons, the autopilot pointed and held, the run watch.
+TEST(Replay, AnAutoplayRunReplays) {
+    auto rec = write_temp("autoplay.rec", "");
+    auto data = write_temp("autoplay-data", "").concat("-dir");
+    std::string out =
+        run_both("--no-ads --data-dir " + data.string() + " autoplay --levels 1 --record " + rec.string());
+    ASSERT_NE(out.find("1/1 levels completed"), std::string::npos) << out;
+    EXPECT_NE(read(rec).find("\"set\""), std::string::npos) << "the autopilot's route is a recorded change";
+    out = run_both("replay " + rec.string());
+    EXPECT_NE(out.find("replay: match"), std::string::npos) << out;
 }
 
 TEST(Map, ShowsTheLevelsZonesAndMarkersByName) {
