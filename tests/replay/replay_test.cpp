@@ -251,6 +251,20 @@ TEST(Replay, AnAutoplayRunReplays) {
     EXPECT_NE(out.find("replay: match"), std::string::npos) << out;
 }
 
+// Copies of a template share their name: a recording names such an object by its place.
+TEST(Replay, ObjectsOfOneNameAreNamedByTheirPlace) {
+    engine::World world(quiet_options(), engine::standard_services());
+    engine::Scene& scene = world.create_scene("copies");
+    engine::Object& root = scene.create_object("Root");
+    engine::Object& first = scene.create_object("Car", &root);
+    engine::Object& second = scene.create_object("Car", &root);
+    EXPECT_EQ(scene.reference(first), engine::Value("/Root/Car"));
+    engine::Value ref = scene.reference(second);
+    ASSERT_TRUE(ref.is_array()) << engine::to_json(ref);
+    EXPECT_EQ(scene.refer(ref), &second);
+    EXPECT_EQ(scene.refer(engine::parse_json("[0, 7]")), nullptr);
+}
+
 TEST(Map, ShowsTheLevelsZonesAndMarkersByName) {
     auto svg = write_temp("level3.svg", "");
     run_both("map --level 3 -o " + svg.string());
