@@ -278,8 +278,7 @@ std::vector<std::string> World::check_scene(int build_index) {
 
 void World::unload_current() {
     if (!scene_) return;
-    for (auto& [t, sys] : systems_)
-        sys->scene_unloading(*scene_);
+    for_each_system([&](System& s) { s.scene_unloading(*scene_); });
     scene_->unload();
     scene_.reset();
     pending_starts_.clear();
@@ -362,8 +361,7 @@ void World::frame() {
 
     // (3) Input and UI events.
     step_ = Step::Input;
-    for (auto& [t, s] : systems_)
-        s->input_step();
+    for_each_system([](System& s) { s.input_step(); });
     step_ = Step::Ui;
     auto events = std::move(events_);
     events_.clear();
@@ -375,8 +373,7 @@ void World::frame() {
     fixed_accum_ += clock_.delta_nanos();
     while (fixed_accum_ >= fixed_dt_) {
         fixed_accum_ -= fixed_dt_;
-        for (auto& [t, s] : systems_)
-            s->fixed_step(to_seconds(fixed_dt_));
+        for_each_system([&](System& s) { s.fixed_step(to_seconds(fixed_dt_)); });
     }
 
     // (5) Every-frame hooks.
@@ -393,8 +390,7 @@ void World::frame() {
     });
 
     // (8) Render.
-    for (auto& [t, s] : systems_)
-        s->render();
+    for_each_system([](System& s) { s.render(); });
 
     if (scene_) scene_->flush_destroyed();
     step_ = Step::Between;

@@ -224,6 +224,13 @@ private:
         bool holes_ = false;
     };
 
+    // By index: a system made on first use during the walk (world.system<T>() from a hook)
+    // joins the end of the list instead of invalidating the walk.
+    template <class F>
+    void for_each_system(F&& f) {
+        for (std::size_t i = 0; i < systems_.size(); ++i)
+            f(*systems_[i].second);
+    }
     std::unique_ptr<Scene> build(int index, std::vector<std::string>& errors);
     void install(std::unique_ptr<Scene> s);
     void unload_current();
