@@ -75,21 +75,22 @@ void FieldTraits<std::string>::set(std::string& m, const Value& v, const Resolve
     m = v.as_string();
 }
 
-static std::vector<double> numbers(const Value& v, std::size_t n, const char* what) {
+// The n numbers of an array, into out; positions and sizes are most of a scene's fields.
+static void numbers(const Value& v, std::size_t n, const char* what, double* out) {
     if (!v.is_array() || v.size() != n) throw wrong(what, v);
-    std::vector<double> out;
-    for (auto& x : v.items()) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Value& x = v.items()[i];
         if (!x.is_number()) throw wrong(what, v);
-        out.push_back(x.as_number());
+        out[i] = x.as_number();
     }
-    return out;
 }
 
 Value FieldTraits<Vec2>::get(const Vec2& v) {
     return Value::array({v.x, v.y});
 }
 void FieldTraits<Vec2>::set(Vec2& m, const Value& v, const Resolver&) {
-    auto n = numbers(v, 2, "an array of 2 numbers");
+    double n[2];
+    numbers(v, 2, "an array of 2 numbers", n);
     m = {n[0], n[1]};
 }
 
@@ -97,7 +98,8 @@ Value FieldTraits<Vec3>::get(const Vec3& v) {
     return Value::array({v.x, v.y, v.z});
 }
 void FieldTraits<Vec3>::set(Vec3& m, const Value& v, const Resolver&) {
-    auto n = numbers(v, 3, "an array of 3 numbers");
+    double n[3];
+    numbers(v, 3, "an array of 3 numbers", n);
     m = {n[0], n[1], n[2]};
 }
 
@@ -118,7 +120,8 @@ void FieldTraits<Quat>::set(Quat& m, const Value& v, const Resolver&) {
         m = Quat{c[0], c[1], c[2], c[3]}.normalized();
         return;
     }
-    auto n = numbers(v, 3, "euler angles [pitch, yaw, roll] in degrees");
+    double n[3];
+    numbers(v, 3, "euler angles [pitch, yaw, roll] in degrees", n);
     m = Quat::euler(n[0], n[1], n[2]);
 }
 

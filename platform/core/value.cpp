@@ -77,7 +77,7 @@ std::string to_json(const Value& v) {
 }
 
 Value parse_json(std::string_view text) {
-    return from_nlohmann(parse_nlohmann(text));
+    return parse_value(text);
 }
 
 } // namespace engine

@@ -61,6 +61,7 @@ public:
     bool operator==(const Value& o) const;
 
 private:
+    friend class ValueReader; // the parser builds values in place
     Kind kind_ = Kind::Null;
     bool b_ = false;
     std::int64_t i_ = 0;
@@ -72,7 +73,8 @@ private:
 
 // Compact one-line JSON text.
 std::string to_json(const Value& v);
-// Throws std::runtime_error with line and column on malformed text.
+// Throws std::runtime_error with line and column on malformed text, FieldError naming the place
+// of an integer past the 64-bit signed range.
 Value parse_json(std::string_view text);
 
 } // namespace engine

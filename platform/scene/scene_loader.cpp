@@ -1,8 +1,11 @@
 #include "platform/scene/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
-#include <set>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/core/json_bridge.h"
 #include "platform/core/world.h"
@@ -12,10 +15,10 @@ namespace engine {
 Object* PathResolver::object(const Value& v) const {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) throw FieldError(std::string("expected a path, got ") + v.kind_name());
-    std::string path = v.as_string();
-    if (auto hash = path.find('#'); hash != std::string::npos) path.resize(hash); // "path#Type"
+    std::string_view path = v.as_string();
+    path = path.substr(0, path.find('#')); // "path#Type"
     Object* found = nullptr;
-    if (path.rfind("./", 0) == 0 || path.rfind("../", 0) == 0 || path == "." || path == "..") {
+    if (path.starts_with("./") || path.starts_with("../") || path == "." || path == "..") {
         found = const_cast<Object*>(&owner_);
         std::string_view rest = path;
         while (found && !rest.empty()) {
@@ -56,13 +59,55 @@ void set_scene_field(Component& c, const std::string& key, const Value& v, const
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Where in the file something is: a chain of steps, spelled out only for a message, so that a
+// good file never pays for the text of its places.
+class Places {
+public:
+    using Id = std::size_t;
+    Id root(std::string_view key) { return add(kNone, key, 0); }
+    Id key(Id parent, std::string_view key) { return add(parent, key, 0); }
+    Id index(Id parent, std::size_t i) { return add(parent, {}, i); }
+    std::string text(Id id) const {
+        std::vector<const Step*> chain;
+        for (; id != kNone; id = steps_[id].parent)
+            chain.push_back(&steps_[id]);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            out += '/';
+            if ((*it)->key.data())
+                out += (*it)->key;
+            else
+                out += std::to_string((*it)->index);
+        }
+        return out;
+    }
 
+private:
+    static constexpr Id kNone = static_cast<Id>(-1);
+    struct Step {
+        Id parent;
+        std::string_view key; // null for an index
+        std::size_t index;
+    };
+    Id add(Id parent, std::string_view key, std::size_t i) {
+        steps_.push_back({parent, key, i});
+        return steps_.size() - 1;
+    }
+    std::vector<Step> steps_;
+};
+
+// A component made in the first pass, whose fields the second pass sets.
 struct PendingFields {
     Component* component;
-    const Json* data;
-    std::string place;
+    const Value* data;
+    Places::Id place;
 };
+
+bool one_of(std::string_view key, std::initializer_list<std::string_view> keys) {
+    for (auto k : keys)
+        if (k == key) return true;
+    return false;
+}
 
 class Builder {
 public:
@@ -72,21 +117,24 @@ public:
     void error(const std::string& place, const std::string& what) {
         errors_.push_back(label_ + ": " + place + ": " + what);
     }
+    void error(Places::Id place, const std::string& what) { error(places_.text(place), what); }
+    Places& places() { return places_; }
 
     // Depth first, in file order, with a stack of its own: how deep the file nests never
     // decides how deep this recursion goes.
-    void objects(const Json& list, const std::string& place, Object* parent, bool templates) {
+    void objects(const Value& list, Places::Id place, Object* parent, bool templates) {
         struct Level {
-            const Json* list;
-            std::string place;
+            const Value* list;
+            Places::Id place;
             Object* parent;
             std::size_t next = 0;
-            std::set<std::string> names;
+            std::unordered_set<std::string_view> names; // views into the parsed file
         };
         std::vector<Level> stack;
-        auto enter = [&](const Json& l, std::string at, Object* p) {
+        auto enter = [&](const Value& l, Places::Id at, Object* p) {
             if (!l.is_array()) return error(at, "expected an array of objects");
-            stack.push_back({&l, std::move(at), p, 0, {}});
+            stack.push_back({&l, at, p, 0, {}});
+            stack.back().names.reserve(l.size());
         };
         enter(list, place, parent);
         while (!stack.empty()) {
@@ -96,20 +144,19 @@ public:
                 continue;
             }
             std::size_t i = level.next++;
-            std::string at = level.place + "/" + std::to_string(i);
-            const Json& o = (*level.list)[i];
+            Places::Id at = places_.index(level.place, i);
+            const Value& o = level.list->items()[i];
             if (!o.is_object()) {
                 error(at, "expected an object");
                 continue;
             }
-            auto name = o.find("name");
-            if (name == o.end() || !name->is_string() || name->get<std::string>().empty()) {
+            const Value* name = o.find("name");
+            if (!name || !name->is_string() || name->as_string().empty()) {
                 error(at, "every object needs a \"name\"");
                 continue;
             }
-            std::string n = name->get<std::string>();
-            if (n.find('/') != std::string::npos || n.find('#') != std::string::npos ||
-                n.find(':') != std::string::npos) {
+            const std::string& n = name->as_string();
+            if (n.find_first_of("/#:") != std::string::npos) {
                 error(at, "object name \"" + n + "\" may not contain '/', '#' or ':'");
                 continue;
             }
@@ -119,68 +166,78 @@ public:
             }
             bool is_template = templates && stack.size() == 1;
             Object& obj = is_template ? scene_.create_template(n) : scene_.create_object(n, level.parent);
-            object(o, at, obj);
-            if (auto ch = o.find("children"); ch != o.end())
-                enter(*ch, at + "/children", &obj); // invalidates `level`
+            if (const Value* children = object(o, at, obj))
+                enter(*children, places_.key(at, "children"), &obj); // invalidates `level`
         }
     }
 
-    void object(const Json& o, const std::string& at, Object& obj) {
-        static const std::set<std::string> keys = {"name",     "tag",   "active",     "position",
-                                                   "rotation", "scale", "components", "children"};
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!keys.count(it.key()))
-                error(at, "unknown key \"" + it.key() + "\" on object \"" + obj.path() + "\"");
+    // Sets what the object's own keys say and makes its components; gives back its children.
+    const Value* object(const Value& o, Places::Id at, Object& obj) {
+        // One pass over the keys: each known one noted, each other one reported in file order.
+        static constexpr std::string_view kKeys[] = {"tag",   "active",     "position", "rotation",
+                                                     "scale", "components", "children"};
+        const Value* known[std::size(kKeys)] = {};
+        for (std::size_t i = 0; i < o.keys().size(); ++i) {
+            const std::string& key = o.keys()[i];
+            if (key == "name") continue;
+            auto k = std::find(std::begin(kKeys), std::end(kKeys), key);
+            if (k == std::end(kKeys))
+                error(at, "unknown key \"" + key + "\" on object \"" + obj.path() + "\"");
+            else
+                known[k - std::begin(kKeys)] = &o.items()[i];
+        }
+        auto [tag, active, position, rotation, scale, components, children] = known;
         NullResolver none;
-        auto set = [&](const char* key, auto apply) {
-            auto it = o.find(key);
-            if (it == o.end()) return;
+        auto set = [&](const Value* v, const char* key, auto apply) {
+            if (!v) return;
             try {
-                apply(from_nlohmann(*it));
+                apply(*v);
             } catch (const FieldError& e) {
-                error(at + "/" + key, e.what());
+                error(places_.text(at) + "/" + key, e.what());
             }
         };
-        set("tag", [&](const Value& v) {
+        set(tag, "tag", [&](const Value& v) {
             std::string t;
             FieldTraits<std::string>::set(t, v, none);
-            obj.set_tag(t);
+            obj.set_tag(std::move(t));
         });
-        set("active", [&](const Value& v) {
+        set(active, "active", [&](const Value& v) {
             bool b = true;
             FieldTraits<bool>::set(b, v, none);
             obj.set_active(b);
         });
-        set("position", [&](const Value& v) {
+        set(position, "position", [&](const Value& v) {
             Vec3 p;
             FieldTraits<Vec3>::set(p, v, none);
             obj.set_local_position(p);
         });
-        set("rotation", [&](const Value& v) {
+        set(rotation, "rotation", [&](const Value& v) {
             Quat q;
             FieldTraits<Quat>::set(q, v, none);
             obj.set_local_rotation(q);
         });
-        set("scale", [&](const Value& v) {
+        set(scale, "scale", [&](const Value& v) {
             Vec3 s;
             FieldTraits<Vec3>::set(s, v, none);
             obj.set_local_scale(s);
         });
-        if (auto cs = o.find("components"); cs != o.end()) {
-            if (!cs->is_array()) {
-                error(at + "/components", "expected an array of components");
+        if (components) {
+            Places::Id list = places_.key(at, "components");
+            if (!components->is_array()) {
+                error(list, "expected an array of components");
             } else {
-                for (std::size_t i = 0; i < cs->size(); ++i)
-                    component((*cs)[i], at + "/components/" + std::to_string(i), obj);
+                for (std::size_t i = 0; i < components->size(); ++i)
+                    component(components->items()[i], places_.index(list, i), obj);
             }
         }
+        return children;
     }
 
-    void component(const Json& c, const std::string& at, Object& obj) {
+    void component(const Value& c, Places::Id at, Object& obj) {
         if (!c.is_object()) return error(at, "expected a component object");
-        auto type = c.find("type");
-        if (type == c.end() || !type->is_string()) return error(at, "every component needs a \"type\"");
-        std::string t = type->get<std::string>();
+        const Value* type = c.find("type");
+        if (!type || !type->is_string()) return error(at, "every component needs a \"type\"");
+        const std::string& t = type->as_string();
         const TypeInfo* info = TypeRegistry::global().find(t);
         if (!info) return error(at, "unknown component type \"" + t + "\"");
         if (!info->make) return error(at, "component type \"" + t + "\" cannot be created from scene data");
@@ -191,22 +248,16 @@ public:
     // Second pass, once every object exists: references can point anywhere in the scene.
     void fields() {
         for (auto& p : pending_) {
-            const TypeInfo& info = p.component->type();
             PathResolver resolver(scene_, p.component->object());
-            std::string who = "object \"" + p.component->object().path() + "\", " + info.name;
-            for (auto it = p.data->begin(); it != p.data->end(); ++it) {
-                const std::string& key = it.key();
+            for (std::size_t i = 0; i < p.data->keys().size(); ++i) {
+                const std::string& key = p.data->keys()[i];
                 if (key == "type") continue;
                 try {
-                    Value v;
-                    try {
-                        v = from_nlohmann(*it);
-                    } catch (const FieldError& e) {
-                        throw FieldError(", field \"" + key + "\": " + e.what());
-                    }
-                    set_scene_field(*p.component, key, v, resolver);
+                    set_scene_field(*p.component, key, p.data->items()[i], resolver);
                 } catch (const FieldError& e) {
-                    error(p.place + "/" + key, who + e.what());
+                    error(places_.text(p.place) + "/" + key, "object \"" + p.component->object().path() +
+                                                                 "\", " + p.component->type().name +
+                                                                 e.what());
                 }
             }
         }
@@ -219,6 +270,7 @@ private:
     Scene& scene_;
     std::string label_;
     std::vector<std::string>& errors_;
+    Places places_;
     std::vector<PendingFields> pending_;
 };
 
@@ -240,42 +292,44 @@ std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::
                                               const std::string& name, int build_index,
                                               std::vector<std::string>& errors) {
     std::size_t before = errors.size();
-    Json doc;
+    Value doc;
+    std::vector<JsonProblem> out_of_range;
     try {
-        doc = parse_nlohmann(text);
+        doc = parse_value(text, &out_of_range);
     } catch (const std::exception& e) {
         errors.push_back(label + ": " + e.what());
         return nullptr;
     }
+    // Read as null, such a number would only be reported again as the wrong kind of value.
+    for (auto& p : out_of_range)
+        errors.push_back(label + ": " + p.place + ": " + p.what);
+    if (!out_of_range.empty()) return nullptr;
     if (!doc.is_object()) {
         errors.push_back(label + ": the scene must be a JSON object");
         return nullptr;
     }
     auto scene = std::make_unique<Scene>(world_, name, build_index);
     Builder b(*scene, label, errors);
-    static const std::set<std::string> keys = {"objects", "templates", "ambient_intensity", "sky",
-                                               "materials"};
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (!keys.count(it.key()))
-            b.error("/" + it.key(), "unknown key \"" + it.key() + "\" at the top of the scene");
-    if (auto a = doc.find("ambient_intensity"); a != doc.end()) {
+    for (auto& key : doc.keys())
+        if (!one_of(key, {"objects", "templates", "ambient_intensity", "sky", "materials"}))
+            b.error("/" + key, "unknown key \"" + key + "\" at the top of the scene");
+    if (const Value* a = doc.find("ambient_intensity")) {
         if (a->is_number())
-            scene->render_settings().ambient_intensity = a->get<double>();
+            scene->render_settings().ambient_intensity = a->as_number();
         else
             b.error("/ambient_intensity", "expected a number");
     }
-    if (auto sky = doc.find("sky"); sky != doc.end()) {
+    if (const Value* sky = doc.find("sky")) {
         if (sky->is_string())
-            scene->render_settings().sky.name = sky->get<std::string>();
+            scene->render_settings().sky.name = sky->as_string();
         else
             b.error("/sky", "expected a material name");
     }
-    if (auto m = doc.find("materials"); m != doc.end())
-        scene->render_settings().materials =
-            read_materials(from_nlohmann(*m), label + ": /materials", errors);
-    if (auto t = doc.find("templates"); t != doc.end()) b.objects(*t, "/templates", nullptr, true);
-    if (auto o = doc.find("objects"); o != doc.end())
-        b.objects(*o, "/objects", nullptr, false);
+    if (const Value* m = doc.find("materials"))
+        scene->render_settings().materials = read_materials(*m, label + ": /materials", errors);
+    if (const Value* t = doc.find("templates")) b.objects(*t, b.places().root("templates"), nullptr, true);
+    if (const Value* o = doc.find("objects"))
+        b.objects(*o, b.places().root("objects"), nullptr, false);
     else
         b.error("/", "the scene needs an array \"objects\"");
     b.fields();

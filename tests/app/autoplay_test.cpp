@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -76,8 +75,36 @@ int missing_reference_aborts(const std::vector<nlohmann::json>& trace) {
     return n;
 }
 
-const std::regex kSummary(
-    R"(autoplay: (\d+)/(\d+) levels completed, \d+\.\d s game time in \d+\.\d s \(\d+x real time\), peak \d+ MB)");
+// The summary line's completed and chosen counts; false unless the whole line has its form
+// ("autoplay: 10/10 levels completed, 1843.2 s game time in 1.1 s (1675x real time), peak 38 MB").
+// (Plain scanning: std::regex trips a false warning of GCC 12 under the sanitizers.)
+bool summary(const std::string& line, int& completed, int& chosen) {
+    double game = 0, real = 0;
+    int speed = 0, peak = 0, end = 0;
+    if (std::sscanf(
+            line.c_str(),
+            "autoplay: %d/%d levels completed, %lf s game time in %lf s (%dx real time), peak %d MB%n",
+            &completed, &chosen, &game, &real, &speed, &peak, &end) != 6)
+        return false;
+    return end == static_cast<int>(line.size());
+}
+
+// Whether a table row reads: level, result, game time, stops, voice lines, missing refs, real time.
+bool has_row(const std::string& out, const std::vector<std::string>& want) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> got;
+        for (std::string w; words >> w;)
+            got.push_back(w);
+        if (got.size() != want.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < want.size() && same; ++i)
+            same = want[i] == "*" || want[i] == got[i];
+        if (same) return true;
+    }
+    return false;
+}
 
 TEST(Autoplay, RefusesBadInputWithOneLineAndExitTwo) {
     fs::path file = temp("not-a-folder");
@@ -108,10 +135,10 @@ TEST(Autoplay, PlaysTheFixtureLevelFromTheStartUpScreenThroughTheButtons) {
         busgame("autoplay --levels 1 --data-dir " + data.string() + " --trace " + trace.string(), fixture());
     ASSERT_EQ(r.code, 0) << r.out;
     auto lines = r.lines();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines.back(), m, kSummary)) << lines.back();
-    EXPECT_EQ(m[1].str(), "1");
-    EXPECT_EQ(m[2].str(), "1");
+    int completed = 0, chosen = 0;
+    ASSERT_TRUE(summary(lines.back(), completed, chosen)) << lines.back();
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(chosen, 1);
     // The steps a watcher sees, in order, and the table's row.
     std::size_t at = 0;
     for (const char* step :
@@ -120,9 +147,7 @@ TEST(Autoplay, PlaysTheFixtureLevelFromTheStartUpScreenThroughTheButtons) {
         at = r.out.find(step, at);
         ASSERT_NE(at, std::string::npos) << step << "\n" << r.out;
     }
-    EXPECT_TRUE(
-        std::regex_search(r.out, std::regex(R"(\n +1  completed +\d+\.\d s +0/0 +0 +0 +\d+\.\d\d s\n)")))
-        << r.out;
+    EXPECT_TRUE(has_row(r.out, {"1", "completed", "*", "s", "0/0", "0", "0", "*", "s"})) << r.out;
     EXPECT_EQ(pref(data, "Level0"), "1");
 
     // The presses went through the buttons, in a player's order; nothing was moved by hand.
@@ -163,10 +188,9 @@ TEST(Autoplay, ALevelWithoutItsGoalTimesOutAtItsStepAndFails) {
     const std::string step = "timed out after 90 s at: route ended at waypoint 5/5 after stopvoice \"Voice\"";
     EXPECT_TRUE(r.has("level 1: " + step)) << r.out;
     EXPECT_TRUE(r.has("autoplay: level 1 did not complete: " + step)) << r.out;
-    std::smatch m;
-    const std::string last = r.lines().back();
-    ASSERT_TRUE(std::regex_match(last, m, kSummary)) << r.out;
-    EXPECT_EQ(m[1].str(), "0");
+    int completed = -1, chosen = 0;
+    ASSERT_TRUE(summary(r.lines().back(), completed, chosen)) << r.out;
+    EXPECT_EQ(completed, 0);
     EXPECT_EQ(pref(data, "Level0"), "0");
     // It left through the pause panel and ended at the hub.
     EXPECT_TRUE(r.has("hub after the run: level buttons unlocked: 1; locked: 2")) << r.out;
@@ -201,10 +225,9 @@ TEST(Autoplay, AllTenLevelsOfTheGameFromTheStartUpScreen) {
     fs::path data = temp("data"), trace = temp("trace.jsonl");
     auto r = busgame("autoplay --data-dir " + data.string() + " --trace " + trace.string());
     EXPECT_EQ(r.code, 0) << r.out;
-    std::smatch m;
-    const std::string last = r.lines().back();
-    ASSERT_TRUE(std::regex_match(last, m, kSummary)) << r.out;
-    EXPECT_EQ(m[1].str(), "10") << r.out;
+    int completed = 0, chosen = 0;
+    ASSERT_TRUE(summary(r.lines().back(), completed, chosen)) << r.out;
+    EXPECT_EQ(completed, 10) << r.out;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(pref(data, "Level" + std::to_string(i)), "1") << "Level" << i;
     EXPECT_TRUE(r.has("hub after the run: level buttons unlocked: 1-10; locked: none")) << r.out;

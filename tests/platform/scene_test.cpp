@@ -127,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"target": "/A", "type": "Watcher", "op": "hitt"}]}]}]})",
             "Watcher has no operation \"hitt\""},
         BadScene{"duplicate_names", R"({"objects": [{"name": "A"}, {"name": "A"}]})",
-                 "two objects named \"A\""}),
+                 "two objects named \"A\""},
+        BadScene{
+            "integer_past_64_bits",
+            R"({"objects": [{"name": "A", "components": [{"type": "Light", "range": 18446744073709551615}]}]})",
+            "/objects/0/components/0/range: integer 18446744073709551615 is out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scenes, EveryProblemOfAFileIsReported) {

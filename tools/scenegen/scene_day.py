@@ -143,9 +143,10 @@ def build_bus(day):
             f"DropScene{k}", kit.leaving_routes((0, 0, 0), 0, 3), seed=k + 3))
     sit = bus.add(Node("SeatedRiders"))
     dbl = bus.add(Node("SeatedRiders2", active=False))
+    # Seat rows from behind the door (z 4.4) to the back wall (z -5.5), every rider inside the body.
     for i in range(6):
-        sit.add(kit.seated(f"S{i}", [(-0.6 if i % 2 else 0.6), 1.15, 2.0 - 1.6 * i], 0, kit.SHIRTS[i % 6]))
-        dbl.add(kit.seated(f"S{i}", [(0.6 if i % 2 else -0.6), 1.15, 1.2 - 1.6 * i], 0, kit.SHIRTS[(i + 3) % 6]))
+        sit.add(kit.seated(f"S{i}", [(-0.6 if i % 2 else 0.6), 1.15, 2.6 - 1.4 * i], 0, kit.SHIRTS[i % 6]))
+        dbl.add(kit.seated(f"S{i}", [(0.6 if i % 2 else -0.6), 1.15, 1.9 - 1.4 * i], 0, kit.SHIRTS[(i + 3) % 6]))
     leaving = bus.add(kit.walkers("LeavingRiders", kit.leaving_routes((0, 0, 0), 0, 3), seed=2))
     leaving.add(kit.camera("Camera", [7.0, 2.2, 10.0], look_at=[1.4, 1.2, 4.0]))
     leaving10 = bus.add(kit.walkers("LeavingRidersL10", kit.leaving_routes((0, 0, 0), 0, 4), seed=4))
@@ -222,20 +223,24 @@ def build_hud(day):
             ("Lights", "headlights", [G("HeadLights")]),
             ("Horn", "horn", [G("Horn")]),
             ("Mirrors", "mirrors", [G("BusMirrors")])]
+    # The top-right corner (x >= 960, y < 50 on the reference) belongs to the driving banner: pause sits
+    # top left, the rest of the dashboard in a row that ends short of the banner.
     for i, (nm, icon, bd) in enumerate(dash):
-        anchor = (1, 0) if nm == "Pause" else (0.5, 0)
-        off = (-60, 50) if nm == "Pause" else (-360 + 90 * i, 50)
+        anchor = (0, 0)
+        off = (50, 44) if nm == "Pause" else (215 + 90 * (i - 1), 44)
         hud.add(ui.button(nm, None, bd, anchor=anchor, offset=off, size=(76, 76), icon=icon, layer=2,
                           color=(0.12, 0.12, 0.15)))
     speed = hud.add(ui.text("Speedo", "", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28, layer=1))
     speed.comps[0]["icon"] = "speedometer"
 
-    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -110), size=(150, 150),
+    # Above the story scenes' bottom letterbox bar (it shows while they play).
+    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
                     icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
     mirrors = c.add(Node("BusMirrors", active=False))
     for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):
         m = mirrors.add(Node(nm))
-        m.comps.append(ui.rect((ax, 0), (ox, 130), (220, 110), (0.5, 0.6, 0.7), 0.9, icon="mirror", layer=3))
+        # Below the dashboard row and the banner.
+        m.comps.append(ui.rect((ax, 0), (ox, 150), (220, 110), (0.5, 0.6, 0.7), 0.9, icon="mirror", layer=3))
     ind = c.add(Node("IndicatorSound", active=False))
     ind.comps.append(ui.rect((0.5, 0), (0, 140), (80, 50), (0.1, 0.8, 0.2), 0.0, icon="indicator", layer=3))
     ind.comp("AudioSource", clip="indicator_tick", volume=0.6, loop=True, play_on_enable=True)

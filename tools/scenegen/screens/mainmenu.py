@@ -1,4 +1,6 @@
 """Build index 1: "mainmenu", the level selection hub (LevelSelection)."""
+import textwrap
+
 from sg.core import Comp, Node, Scene
 from sg import ui
 from sg.kit import bind
@@ -44,8 +46,10 @@ def build():
         b = levels.add(ui.button(f"Level{i + 1}", None, H("SelectLevel", i), anchor=(0.5, 0.38 + 0.3 * row),
                                  offset=(-440 + 220 * col, 0), size=(180, 150), color=(0.95, 0.75, 0.15), layer=2,
                                  interactable=(i == 0)))
-        b.add(ui.text("Label", f"{i + 1}\n{LEVEL_NAMES[i]}", anchor=(0.5, 0.38 + 0.3 * row),
-                      offset=(-440 + 220 * col, 30), size=(170, 80), font=20, color=(0.1, 0.1, 0.1), layer=3))
+        # The working titles run long: laid out on lines of ~16 characters so they keep a readable size.
+        name = "\n".join(textwrap.wrap(LEVEL_NAMES[i], 16))
+        b.add(ui.text("Label", f"{i + 1}\n{name}", anchor=(0.5, 0.38 + 0.3 * row),
+                      offset=(-440 + 220 * col, 32), size=(176, 84), font=18, color=(0.1, 0.1, 0.1), layer=3))
         if i > 0:
             lock = b.add(Node("Lock"))
             lock.comps.append(ui.rect((0.5, 0.38 + 0.3 * row), (-440 + 220 * col, -10), (60, 60), (0.1, 0.1, 0.1),
@@ -80,8 +84,9 @@ def build():
     st.add(ui.text("ControlsLabel", "Controls", anchor=(0.5, 0.58), size=(300, 50), layer=5))
     for k, (nm, lb, icon) in enumerate((("Buttons", "Buttons", "arrows"), ("Tilt", "Tilt", "tilt"),
                                          ("Wheel", "Wheel", "wheel"), ("Joystick", "Joystick", "joystick"))):
-        st.add(ui.button(nm, lb, H("SetMobileController", k), anchor=(0.5, 0.7), offset=(-360 + 240 * k, 0),
-                         size=(200, 64), icon=icon, layer=5))
+        # Right of the rectangle ad the dialog shows bottom left (x < 300 from y 470 down).
+        st.add(ui.button(nm, lb, H("SetMobileController", k), anchor=(0.5, 0.7), offset=(-235 + 205 * k, 0),
+                         size=(190, 64), icon=icon, layer=5))
     st.add(ui.button("Close", "Close", H("settingclose"), anchor=(0.5, 0.88), layer=5, color=(0.7, 0.2, 0.2)))
 
     loading = canvas.add(ui.panel("Loading", 40, alpha=0.95, active=False))

@@ -15,8 +15,7 @@ def build():
         return [bind(menu, "MainMenu1", op)]
 
     canvas.add(ui.text("Title", "Garage", anchor=(0.5, 0.15), size=(600, 90), font=60, layer=1))
-    cash = canvas.add(ui.text("Cash", "0", anchor=(1, 0), offset=(-130, 50), size=(220, 56), font=32, layer=1))
-    cash.comps[0]["icon"] = "coin"
+    cash = canvas.add(ui.cash_counter())
     canvas.add(ui.button("Play", "Play", M("play"), anchor=(0.5, 0.45), size=(300, 90), font=40, layer=1,
                          color=(0.2, 0.7, 0.3)))
     canvas.add(ui.button("Settings", "Settings", M("setting"), anchor=(0.5, 0.62), layer=1))

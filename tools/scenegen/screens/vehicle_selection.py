@@ -28,8 +28,7 @@ def build():
         return [bind(screen, "VehicleSelection", op)]
 
     canvas = s.add(Node("Canvas"))
-    cash = canvas.add(ui.text("Cash", "0", anchor=(1, 0), offset=(-130, 50), size=(220, 56), font=32, layer=1))
-    cash.comps[0]["icon"] = "coin"
+    cash = canvas.add(ui.cash_counter())
     price = canvas.add(ui.text("Price", "", anchor=(0.5, 0.78), size=(300, 56), font=34, layer=1))
     canvas.add(ui.button("Left", None, V("Left"), anchor=(0, 0.5), offset=(90, 0), size=(110, 110), icon="arrow_left",
                          layer=1))
@@ -39,7 +38,7 @@ def build():
                                font=34, layer=1))
     select = canvas.add(ui.button("Select", "Select", V("SelectVehicle"), anchor=(0.5, 0.9), size=(260, 76),
                                   color=(0.2, 0.7, 0.3), font=34, layer=1, active=False))
-    canvas.add(ui.button("Back", "Back", V("Back"), anchor=(0, 0), offset=(100, 50), size=(140, 56), layer=1))
+    canvas.add(ui.button("Back", "Back", V("Back"), anchor=(0, 0), offset=(100, 95), size=(140, 56), layer=1))
     short = canvas.add(ui.panel("ShortOfCash", 20, size=(600, 300), active=False))
     short.add(ui.text("Message", "Not enough cash", anchor=(0.5, 0.45), size=(500, 70), font=40, layer=20))
     short.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.6), layer=20))

@@ -43,13 +43,36 @@ def button(name, label, bindings, anchor=(0.5, 0.5), offset=(0, 0), size=(220, 6
     if not bindings:
         raise ValueError(f"button {name} has no binding")
     n = Node(name, active=active)
-    n.comps.append(rect(anchor, offset, size, color, 1.0, icon=icon, font_size=font, layer=layer))
-    if label is not None:
+    both = icon is not None and label is not None
+    n.comps.append(rect(anchor, offset, size, color, 1.0, icon=None if both else icon, font_size=font, layer=layer))
+    if both:
+        # An icon drawn over the whole button would sit on its words: the icon goes left of the label
+        # on a wide button, above it on a squarer one (children drawn over the button, taking no presses).
+        (w, h), (ox, oy) = size, offset
+        if w >= 1.6 * h:
+            side = h * 0.6
+            icon_at, label_at = (ox - w / 2 + h * 0.45, oy), (ox + h * 0.4, oy)
+            label_size = (w - h * 0.9, h * 0.9)
+        else:
+            side = min(w, h) * 0.42
+            icon_at, label_at = (ox, oy - h * 0.17), (ox, oy + h * 0.27)
+            label_size = (w * 0.94, h * 0.4)
+        n.add(Node("Icon", comps=[rect(anchor, icon_at, (side, side), color, 0.0, icon=icon, layer=layer)]))
+        n.add(text("Label", label, anchor=anchor, offset=label_at, size=label_size, font=font, layer=layer))
+    elif label is not None:
         n.comps.append({"type": "Text", "text": label})
     b = {"type": "Button", "bindings": list(bindings)}
     if not interactable:
         b["interactable"] = False
     n.comps.append(b)
+    return n
+
+
+def cash_counter(name="Cash"):
+    """The player's cash, top right under the corner banner: a coin icon left of the number (the
+    game writes the number into the Text)."""
+    n = text(name, "0", anchor=(1, 0), offset=(-110, 95), size=(180, 56), font=32, layer=1)
+    n.add(Node("Coin", comps=[rect((1, 0), (-215, 95), (40, 40), (0, 0, 0), 0.0, icon="coin", layer=1)]))
     return n
 
 
@@ -61,7 +84,7 @@ def column(x_anchor, top, gap, items):
 def skip_button(name, manager, ops, active=True):
     """A small "Skip" button, top right, above the story letterboxes; a press calls each of the
     controller's operations `ops` in order."""
-    return button(name, "Skip ▸", [{"target": manager, "type": "GameManager", "op": op} for op in ops],
+    return button(name, "Skip »", [{"target": manager, "type": "GameManager", "op": op} for op in ops],
                   anchor=(1, 0), offset=(-110, 130), size=(150, 56), color=(0.1, 0.1, 0.1), font=26, layer=SKIPS,
                   active=active)
 
