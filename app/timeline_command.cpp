@@ -76,7 +76,8 @@ const std::set<std::string> kKnown{"sound",
                                    "time_scale",
                                    "watching",
                                    "trigger_enter",
-                                   "trigger_exit"};
+                                   "trigger_exit",
+                                   "collision_enter"};
 
 bool voice_line(const std::string& clip) {
     for (const char* prefix : {"voice_", "story_", "child_level", "ducks_level"})
