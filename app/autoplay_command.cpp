@@ -23,6 +23,8 @@
 #include "app/commands.h"
 #include "game/level/game_manager.h"
 #include "game/menus/level_selection.h"
+#include "platform/automation/recording.h"
+#include "platform/automation/run_watch.h"
 #include "platform/components/lights_camera.h"
 #include "platform/components/render.h"
 #include "platform/physics/physics.h"
@@ -34,6 +36,16 @@
 namespace app {
 
 namespace {
+
+// What the run watch reports as the run goes (docs/replays.md).
+constexpr const char* kWatch = R"([
+    {"what": "level", "static": "LevelSelection.LevelNo"},
+    {"what": "failure panel", "ref": "GameManager.Pannels[0]"},
+    {"what": "pause panel", "ref": "GameManager.Pannels[1]"},
+    {"what": "complete panel", "ref": "GameManager.compenel"},
+    {"what": "loading overlay", "ref": "GameManager.loading"},
+    {"what": "driving controls", "ref": "GameManager.uiHide"},
+    {"what": "story scene", "ref": "GameManager.skip[*]"}])";
 
 using engine::Object;
 using engine::Ref;
@@ -60,6 +72,7 @@ struct AutoplayOptions {
     std::uint64_t seed = 0;
     bool real_time = false;
     bool skip_stories = true;
+    std::string record;
 };
 
 [[noreturn]] void refuse(const std::string& line) {
@@ -591,9 +604,10 @@ void Autoplay::begin_level() {
     if (route->child_count() == 0)
         return finish(LevelResult::Outcome::Failed, route->path() + " has no waypoints");
     pilot_ = pilot;
-    pilot_->path = *route;
-    pilot_->hold = false;
-    pilot_->set_enabled(true);
+    // As recorded changes from outside the game, so that a replay points the autopilot the same way.
+    engine::set_from_outside(
+        w_, *pilot_,
+        engine::Value::object().set("path", route->path()).set("hold", false).set("enabled", true));
     collect_stops(index);
     r.stops = static_cast<int>(stops_.size());
 }
@@ -748,7 +762,9 @@ void Autoplay::in_level() {
                       fixed(o_.level_limit, 0) + " s at: " + s + (detail.empty() ? "" : " (" + detail + ")"));
 
     bool story = screen_.story_view();
-    pilot_->hold = story; // a player does not drive while the view is a story shot
+    // A player does not drive while the view is a story shot.
+    if (pilot_->hold != story)
+        engine::set_from_outside(w_, *pilot_, engine::Value::object().set("hold", story));
     if (o_.skip_stories)
         for (auto& p : screen_.buttons())
             if (p.type == "GameManager" && p.op.rfind("Skip_Cutscene_", 0) == 0 && screen_.can_press(p) &&
@@ -828,6 +844,8 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
                     "Seed for whatever a run draws at random; nothing does yet, so every run repeats "
                     "exactly and the seed is only printed")
         ->capture_default_str();
+    cmd->add_option("--record", a->record,
+                    "Write a recording of the run to FILE, for busgame replay (docs/replays.md)");
     cmd->add_flag("--real-time", a->real_time, "Pace the run at wall-clock speed, for watching it");
     cmd->add_flag("--skip-stories,!--watch-stories", a->skip_stories,
                   "Press the story scenes' skip buttons (the default), or watch the stories through");
@@ -863,8 +881,26 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
         } catch (const std::exception& e) {
             refuse(std::string("cannot start: ") + e.what());
         }
+        // The bus's track, the panels, the story scenes and the clock as trace events, for busgame
+        // map and timeline; a replay watches the same.
+        engine::Value watch = engine::parse_json(kWatch);
+        world->system<engine::RunWatch>().configure(watch);
+        std::unique_ptr<engine::Recorder> recorder;
+        if (!a->record.empty()) {
+            engine::Value made = engine::Value::object();
+            made.set("command", "autoplay").set("levels", a->levels).set("seed", a->seed);
+            made.set("skip_stories", a->skip_stories).set("watch", watch);
+            auto start = engine::capture_start(*world, std::move(made));
+            start.trace_cleared_each_frame = true; // autoplay reads and empties it after every frame
+            try {
+                recorder = std::make_unique<engine::Recorder>(*world, a->record, std::move(start));
+            } catch (const std::exception& e) {
+                refuse("--record " + a->record + ": " + e.what());
+            }
+        }
         Autoplay run(*world, *a, std::move(levels), trace.get());
         int code = run.run();
+        if (recorder) recorder->finish();
         if (trace) trace->flush();
         if (code != 0) throw CLI::RuntimeError(code);
     });

@@ -24,6 +24,9 @@ void add_drive_command(CLI::App& app, GlobalOptions& options);
 void add_validate_command(CLI::App& app, GlobalOptions& options);
 void add_play_command(CLI::App& app, GlobalOptions& options);
 void add_autoplay_command(CLI::App& app, GlobalOptions& options);
+void add_replay_command(CLI::App& app, GlobalOptions& options);
+void add_map_command(CLI::App& app, GlobalOptions& options);
+void add_timeline_command(CLI::App& app, GlobalOptions& options);
 // Plays in a window; until the window exists, explains what there is.
 int play(GlobalOptions& options, CLI::App& cli);
 // Subcommands fail by throwing CLI::RuntimeError(exit code) after printing their message.

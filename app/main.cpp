@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     app::add_validate_command(cli, options);
     app::add_play_command(cli, options);
     app::add_autoplay_command(cli, options);
+    app::add_replay_command(cli, options);
+    app::add_map_command(cli, options);
+    app::add_timeline_command(cli, options);
 
     try {
         cli.parse(argc, argv);

@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
+#include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
 #include "platform/window/play.h"
 #endif
@@ -27,6 +28,7 @@ engine::PlayOptions play_options;
 std::string window_size = "1280x720";
 std::vector<std::string> screenshot_args;
 bool no_vsync = false;
+std::string record_file;
 #endif
 
 } // namespace
@@ -62,6 +64,8 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");
+    play_cmd->add_option("--record", record_file,
+                         "Write a recording of the run to FILE, for busgame replay (docs/replays.md)");
 #endif
     play_cmd->callback([&options, &app] {
         int code = play(options, app);
@@ -92,7 +96,21 @@ int play(GlobalOptions& options, CLI::App& cli) {
     wo.headless = false;
     engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal
     (void)cli;
-    return engine::play_in_window(world, o);
+    std::unique_ptr<engine::Recorder> recorder;
+    if (!record_file.empty()) {
+        try {
+            // The recorder turns on a small ring of the journal: the replay compares against it.
+            recorder = std::make_unique<engine::Recorder>(
+                world, record_file,
+                engine::capture_start(world, engine::Value::object().set("command", "play")));
+        } catch (const std::exception& e) {
+            std::cerr << "busgame: --record: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    int code = engine::play_in_window(world, o);
+    if (recorder) recorder->finish();
+    return code;
 #else
     std::cout << "busgame: this build has no window (configured with -DBUSGAME_WINDOW=OFF).\n\n"
               << cli.help();

@@ -75,6 +75,33 @@ Object* Scene::find(std::string_view path) const {
     return nullptr;
 }
 
+Value Scene::reference(const Object& o) const {
+    std::string path = o.path();
+    if (find(path) == &o) return path;
+    std::vector<Value> steps;
+    for (const Object* at = &o; at; at = at->parent()) {
+        const auto& siblings = at->parent() ? at->parent()->children() : roots_;
+        auto it = std::find(siblings.begin(), siblings.end(), at);
+        if (it == siblings.end()) return path; // a template's object: by path
+        steps.insert(steps.begin(), Value(static_cast<std::int64_t>(it - siblings.begin())));
+    }
+    return Value::array(std::move(steps));
+}
+
+Object* Scene::refer(const Value& ref) const {
+    if (ref.is_string()) return find(ref.as_string());
+    if (!ref.is_array()) return nullptr;
+    const std::vector<Object*>* level = &roots_;
+    Object* o = nullptr;
+    for (const Value& step : ref.items()) {
+        if (!step.is_int() || step.as_int() < 0 || static_cast<std::size_t>(step.as_int()) >= level->size())
+            return nullptr;
+        o = (*level)[static_cast<std::size_t>(step.as_int())];
+        level = &o->children();
+    }
+    return o;
+}
+
 void Scene::apply_activation(const std::vector<Object*>& changed) {
     if (!running_) return;
     // Every creation hook first, then the enable and disable hooks. Hooks may change the

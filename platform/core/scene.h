@@ -10,6 +10,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/value.h"
 
 namespace engine {
 
@@ -45,6 +46,10 @@ public:
 
     // "/A/B/C" from the scene root, or "template:Name/child" for template objects.
     Object* find(std::string_view path) const;
+    // How a recording names an object: its path, or where the path is ambiguous (two siblings of
+    // one name) the child indices from the roots down; refer() finds it again.
+    Value reference(const Object& o) const;
+    Object* refer(const Value& reference) const;
     const std::vector<Object*>& roots() const { return roots_; }
     std::size_t object_count() const { return objects_.size(); }
 

@@ -220,12 +220,15 @@ void World::load_scene(int build_index) {
         fail_load(std::string("#").append(number), {"no scene with build index " + number});
         return;
     }
+    if (recording_outside()) record_outside(Value::object().set("load", build_index));
     pending_ = build_index;
     async_.reset(); // a plain load replaces a background one
     async_scene_.reset();
 }
 
 void World::load_scene_file(const std::filesystem::path& file) {
+    if (recording_outside()) record_outside(Value::object().set("load_file", file.string()));
+    OutsideEvent part(*this);
     auto abs = std::filesystem::absolute(file);
     for (std::size_t i = 0; i < build_list_.scenes.size(); ++i)
         if (std::filesystem::absolute(build_list_.scenes[i].file) == abs)
@@ -319,6 +322,8 @@ void World::install(std::unique_ptr<Scene> s) {
 
 void World::frame() {
     clock_.advance(frame_dt_);
+    if (recorder_) recorder_->begin_frame(frame_dt_);
+    step_ = Step::Game;
 
     // (1) Scene replacement.
     if (pending_) {
@@ -355,11 +360,14 @@ void World::frame() {
     run_starts();
 
     // (3) Input and UI events.
+    step_ = Step::Input;
     for_each_system([](System& s) { s.input_step(); });
+    step_ = Step::Ui;
     auto events = std::move(events_);
     events_.clear();
     for (auto& e : events)
         guard("ui event", e);
+    step_ = Step::Game;
 
     // (4) Fixed physics steps in game time.
     fixed_accum_ += clock_.delta_nanos();
@@ -385,6 +393,8 @@ void World::frame() {
     for_each_system([](System& s) { s.render(); });
 
     if (scene_) scene_->flush_destroyed();
+    step_ = Step::Between;
+    if (recorder_) recorder_->end_frame();
 }
 
 void World::frames(int n) {

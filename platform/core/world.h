@@ -64,6 +64,20 @@ struct AsyncLoad {
     bool failed = false;
 };
 
+// Told of every frame and of every input and UI event that reaches the game from outside it (the
+// window, autoplay, the driver), so that a run can be written down and played back exactly.
+class FrameRecorder {
+public:
+    // Where an outside event happened: between frames, in the systems' input step (the window's
+    // keys and pointers), or among the posted UI events of step 3.
+    enum class Step { Between, Input, Ui };
+    virtual ~FrameRecorder() = default;
+    virtual void begin_frame(Nanos frame_time) = 0;
+    virtual void event(Step step, const Value& event) = 0;
+    // After the frame's last step; events between frames belong to the next frame.
+    virtual void end_frame() = 0;
+};
+
 // What the world reaches outside itself through, given by whoever builds it (the executable, a
 // test); engine::standard_services() is the usual set. Each service is made on first use, so a
 // world that never saves anything touches no files. An ads factory may give null (no ad service);
@@ -128,6 +142,28 @@ public:
 
     // A UI event (a button press from the window): runs in step 3 of the next frame.
     void post(std::function<void()> event) { events_.push_back(std::move(event)); }
+
+    // Recording. The receivers of outside events (input, button presses, sliders, scene loads)
+    // tell the recorder when the call comes from outside the game: between frames, in the
+    // systems' input step or as a posted UI event, and not from within another outside event (a
+    // press's bound operation loading a scene is part of the press).
+    void set_recorder(FrameRecorder* recorder) { recorder_ = recorder; }
+    FrameRecorder* recorder() const { return recorder_; }
+    bool recording_outside() const { return recorder_ && step_ != Step::Game && nested_ == 0; }
+    void record_outside(const Value& event) {
+        if (recording_outside()) recorder_->event(static_cast<FrameRecorder::Step>(step_), event);
+    }
+    // While one lives, the calls made are part of the outside event that made it.
+    class OutsideEvent {
+    public:
+        explicit OutsideEvent(World& w) : w_(w) { ++w_.nested_; }
+        ~OutsideEvent() { --w_.nested_; }
+        OutsideEvent(const OutsideEvent&) = delete;
+        OutsideEvent& operator=(const OutsideEvent&) = delete;
+
+    private:
+        World& w_;
+    };
 
     template <class T>
     T& system() {
@@ -203,8 +239,14 @@ private:
     void run_starts();
     void start_services();
 
+    // The frame's steps as recording sees them; the first three match FrameRecorder::Step.
+    enum class Step { Between, Input, Ui, Game };
+
     WorldOptions options_;
     WorldServices services_;
+    FrameRecorder* recorder_ = nullptr;
+    Step step_ = Step::Between;
+    int nested_ = 0;
     Clock clock_;
     Trace trace_;
     Log log_;

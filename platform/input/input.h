@@ -28,17 +28,18 @@ public:
 
     double axis(std::string_view name) const;
     // Held until changed; mouse axes are movement, so set them again each frame or clear them.
-    void set_axis(const std::string& name, double value) { axes_[name] = value; }
-    void clear_axes() { axes_.clear(); }
+    // Every change that comes from outside the game is told to the world's recorder.
+    void set_axis(const std::string& name, double value);
+    void clear_axes();
 
     bool key(std::string_view name) const;
-    void set_key(const std::string& name, bool down) { keys_[name] = down; }
+    void set_key(const std::string& name, bool down);
 
     const std::vector<Touch>& touches() const { return touches_; }
-    void set_touches(std::vector<Touch> t) { touches_ = std::move(t); }
+    void set_touches(std::vector<Touch> t);
 
     bool mobile() const { return mobile_; }
-    void set_mobile(bool m) { mobile_ = m; }
+    void set_mobile(bool m);
 
     Vec2 pointer_position() const { return pointer_; }
     // Delivered at once to every live behaviour of `target`.

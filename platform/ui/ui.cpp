@@ -64,8 +64,11 @@ void Binding::fire(World& world) const {
 }
 
 bool Button::press() {
-    if (!live() || !interactable) return false;
     auto& w = world();
+    if (w.recording_outside())
+        w.record_outside(Value::object().set("press", object().scene().reference(object())));
+    World::OutsideEvent part(w);
+    if (!live() || !interactable) return false;
     if (w.trace().on()) w.trace().record("press", Value::object().set("button", object().path()));
     auto copy = bindings; // a binding may unload or rebuild what holds this list
     for (auto& b : copy)
@@ -92,6 +95,9 @@ void Button::describe(Schema<Button>& s) {
 }
 
 void Slider::set_value(double v) {
+    if (world().recording_outside())
+        world().record_outside(
+            Value::object().set("slider", object().scene().reference(object())).set("value", v));
     value_ = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));
 }
 

@@ -222,7 +222,10 @@ int play_in_window(World& world, const PlayOptions& options) {
     // The sound card; without one the game plays silent, with one log line.
     attach_sdl_audio(world, options.audio_driver, true);
 
-    if (!options.scene.empty()) {
+    input.set_feed_game(!options.before_frame);
+    if (options.before_frame) {
+        // The replay loads what the recording loaded.
+    } else if (!options.scene.empty()) {
         if (options.scene.ends_with(".json"))
             world.load_scene_file(options.scene);
         else
@@ -243,10 +246,15 @@ int play_in_window(World& world, const PlayOptions& options) {
         auto start = WallClock::now();
         if (frames > 0) dt = std::chrono::duration<double>(start - last).count();
         last = start;
-        world.set_frame_time(std::clamp(dt, kMinFrame, kMaxFrame));
+        if (options.before_frame) {
+            if (!options.before_frame()) break;
+        } else {
+            world.set_frame_time(std::clamp(dt, kMinFrame, kMaxFrame));
+        }
         run.run_due(world.clock().real_time() + world.frame_time() / 1e9, frame_ms);
 
         world.frame();
+        if (options.after_frame) options.after_frame();
         if (world.ads() && world.ads()->interstitials_shown() > ads_seen) {
             ads_seen = world.ads()->interstitials_shown();
             state.interstitial = true;

@@ -2,6 +2,7 @@
 // The windowed game: the engine's frame loop with real frame times, the window's input and
 // rendering as its systems, and the tools for runs without a person (screenshots, frame
 // statistics, scripted input).
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,12 @@ struct PlayOptions {
     bool pause_on_focus_loss = true;
     double render_scale = 1;  // the 3D view's share of the window's size
     std::string audio_driver; // SDL's audio driver ("dummy" for none); empty: SDL's choice
+    // Set, the run is driven from outside (a replay): called before each frame instead of timing
+    // it by the clock, it sets the frame time and feeds the frame's events, and false ends the
+    // run; nothing is loaded at the start, and the window's keys and pointers stay out of the game
+    // (closing the window still ends it). after_frame runs after each frame.
+    std::function<bool()> before_frame;
+    std::function<void()> after_frame;
 };
 
 // Plays until the window closes, the game quits or the frames are done. Returns the exit code;

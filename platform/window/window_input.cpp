@@ -73,9 +73,14 @@ void WindowInput::input_step() {
     std::vector<Touch> touches;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (!feed_game_) {
+            if (e.type == SDL_QUIT) quit_ = true;
+            continue;
+        }
         if (ui_) ui_->process_event(e);
         handle(e);
     }
+    if (!feed_game_) return;
     Input& in = world_.system<Input>();
     double h = 0, v = 0;
     for (auto& name : held_)

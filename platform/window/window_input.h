@@ -34,6 +34,8 @@ public:
     void detach();
     // Losing focus lets go of everything and presses the button bound to "pause" (on by default).
     void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
+    // Off (a replay in the window), only closing the window is taken; nothing reaches the game.
+    void set_feed_game(bool on) { feed_game_ = on; }
 
     void input_step() override;
     bool quit_requested() const { return quit_; }
@@ -78,7 +80,7 @@ private:
     double stick_x_ = 0;
     Vec2 mouse_motion_;
     bool touched_ = false; // a finger has been seen
-    bool quit_ = false, minimised_ = false, focused_ = true, pause_on_focus_loss_ = true;
+    bool quit_ = false, minimised_ = false, focused_ = true, pause_on_focus_loss_ = true, feed_game_ = true;
 };
 
 } // namespace engine

@@ -1,0 +1,167 @@
+#pragma once
+// A small SVG writer for the map and the timeline: shapes on the ground plane (x, z) seen from
+// above, each with a <title> that a browser shows as a tooltip.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Pt {
+    double x = 0, y = 0;
+};
+
+inline std::string svg_escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+inline std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+// "83.417 s": game time as a tooltip shows it.
+inline std::string svg_time(double seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f s", seconds);
+    return buf;
+}
+
+inline std::string titled(const std::string& title) {
+    return title.empty() ? "" : "<title>" + svg_escape(title) + "</title>";
+}
+
+// Ground-plane drawing: x to the right, z (forward) up. Sizes of text and strokes are fractions of
+// the drawing's extent, known only at the end, so elements are kept until render_map().
+class Svg {
+public:
+    std::string title;
+
+    void polygon(const std::vector<Pt>& pts, const std::string& fill, const std::string& stroke,
+                 double opacity, const std::string& tip) {
+        for (auto& p : pts)
+            grow(p);
+        add([=](double) {
+            std::string s = "<polygon points=\"";
+            for (auto& p : pts)
+                s += num(p.x) + "," + num(-p.y) + " ";
+            s += "\" fill=\"" + fill + "\"";
+            if (opacity > 0) s += " fill-opacity=\"" + num(opacity) + "\"";
+            if (!stroke.empty()) s += " stroke=\"" + stroke + "\" stroke-width=\"0.3\"";
+            return s + ">" + titled(tip) + "</polygon>";
+        });
+    }
+    void circle(Pt c, double r, const std::string& fill, const std::string& stroke, double width,
+                const std::string& tip) {
+        grow({c.x - r, c.y - r});
+        grow({c.x + r, c.y + r});
+        add([=](double) {
+            std::string s = "<circle cx=\"" + num(c.x) + "\" cy=\"" + num(-c.y) + "\" r=\"" + num(r) +
+                            "\" fill=\"" + fill + "\"";
+            if (!stroke.empty()) s += " stroke=\"" + stroke + "\" stroke-width=\"" + num(width) + "\"";
+            return s + ">" + titled(tip) + "</circle>";
+        });
+    }
+    void polyline(const std::vector<Pt>& pts, const std::string& stroke, double width,
+                  const std::string& dash, const std::string& tip) {
+        if (pts.size() < 2) return;
+        for (auto& p : pts)
+            grow(p);
+        add([=](double) {
+            std::string s = "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"" + num(width) +
+                            "\" stroke-linejoin=\"round\"";
+            if (!dash.empty()) s += " stroke-dasharray=\"" + dash + "\"";
+            s += " points=\"";
+            for (auto& p : pts)
+                s += num(p.x) + "," + num(-p.y) + " ";
+            return s + "\">" + titled(tip) + "</polyline>";
+        });
+    }
+    void arrow(Pt from, Pt to, const std::string& colour, const std::string& tip) {
+        grow(from);
+        grow(to);
+        double dx = to.x - from.x, dy = to.y - from.y, len = std::hypot(dx, dy);
+        if (len <= 0) return;
+        double ux = dx / len, uy = dy / len, h = len * 0.4;
+        Pt a{to.x - ux * h - uy * h * 0.6, to.y - uy * h + ux * h * 0.6};
+        Pt b{to.x - ux * h + uy * h * 0.6, to.y - uy * h - ux * h * 0.6};
+        polyline({from, to}, colour, len * 0.12, "", tip);
+        polygon({to, a, b}, colour, "", 0, tip);
+    }
+    void label(Pt at, const std::string& text, const std::string& colour, double size,
+               const std::string& tip) {
+        grow(at);
+        label_ends_.push_back({at.x, static_cast<double>(text.size()) * size * 0.6});
+        labels_.push_back([=](double font) {
+            return "<text x=\"" + num(at.x) + "\" y=\"" + num(-at.y) + "\" font-size=\"" + num(font * size) +
+                   "\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"" + num(font * size * 0.15) +
+                   "\" paint-order=\"stroke\">" + titled(tip) + svg_escape(text) + "</text>";
+        });
+    }
+
+    std::string render_map() const {
+        double pad = 20;
+        double x0 = min_.x - pad, y0 = -(max_.y + pad), w = max_.x - min_.x + 2 * pad,
+               h = max_.y - min_.y + 2 * pad;
+        if (!(w > 0 && h > 0)) x0 = y0 = 0, w = h = 100;
+        double font = std::max(w, h) / 110;
+        // Room on the right for the labels' text.
+        for (auto [x, len] : label_ends_)
+            w = std::max(w, x + len * font - x0 + pad);
+        w = std::max(w, (static_cast<double>(title.size()) * 0.6 * 1.4 + 2) * font);
+        double px = 1400.0 / std::max(w, h);
+        std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + num(x0) + " " +
+                        num(y0 - font * 3) + " " + num(w) + " " + num(h + font * 3) + "\" width=\"" +
+                        num(w * px) + "\" height=\"" + num((h + font * 3) * px) +
+                        "\" font-family=\"sans-serif\">\n";
+        s += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0 - font * 3) + "\" width=\"" + num(w) +
+             "\" height=\"" + num(h + font * 3) + "\" fill=\"#f4f1e8\"/>\n";
+        s += "<text x=\"" + num(x0 + font) + "\" y=\"" + num(y0 - font) + "\" font-size=\"" +
+             num(font * 1.4) + "\">" + svg_escape(title) + "</text>\n";
+        for (auto& e : items_)
+            s += e(font) + "\n";
+        for (auto& e : labels_)
+            s += e(font) + "\n";
+        return s + "</svg>\n";
+    }
+
+private:
+    void grow(Pt p) {
+        min_.x = std::min(min_.x, p.x);
+        min_.y = std::min(min_.y, p.y);
+        max_.x = std::max(max_.x, p.x);
+        max_.y = std::max(max_.y, p.y);
+    }
+    void add(std::function<std::string(double)> f) { items_.push_back(std::move(f)); }
+
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+    Pt min_{kInf, kInf}, max_{-kInf, -kInf};
+    std::vector<std::function<std::string(double)>> items_, labels_;
+    std::vector<std::pair<double, double>> label_ends_; // x, length in font sizes
+};
+
+} // namespace app
