@@ -625,9 +625,9 @@ void Autoplay::collect_stops(int index) {
         line.push_back(c->position());
     auto on_route = [&](const Object& zone, const engine::Collider& box) {
         engine::Vec3 half =
-            engine::Vec3{box.size.x * zone.lossy_scale().x, 0, box.size.z * zone.lossy_scale().z} * 0.5;
+            engine::Vec3{box.size().x * zone.lossy_scale().x, 0, box.size().z * zone.lossy_scale().z} * 0.5;
         engine::Quat inv = zone.rotation().conjugate();
-        engine::Vec3 centre = zone.position() + zone.rotation() * box.center;
+        engine::Vec3 centre = zone.position() + zone.rotation() * box.center();
         for (std::size_t i = 1; i < line.size(); ++i)
             for (double f = 0; f <= 1; f += 0.02) {
                 engine::Vec3 p = line[i - 1] + (line[i] - line[i - 1]) * f;

@@ -214,10 +214,10 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
         if (!in_level(*o) || o->tag().empty() || o->tag() == "Untagged") continue;
         auto box = o->get_component<engine::Collider>();
         if (!box) continue;
-        auto corners = footprint(*o, box->center, box->size);
+        auto corners = footprint(*o, box->center(), box->size());
         std::string c = tag_colour(o->tag());
         std::string title = o->tag() + " \"" + o->name() + "\" " + o->path();
-        if (!box->is_trigger) {
+        if (!box->is_trigger()) {
             // A tagged solid body (an obstacle that fails the level): outlined, named by its tooltip.
             svg.polygon(corners, c, c, 0.15, title + " (solid)");
             continue;

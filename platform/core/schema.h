@@ -297,6 +297,22 @@ public:
     Schema& field(std::string name, M T::*member) {
         return add(std::move(name), member, true);
     }
+    // A field behind the class's own accessors, for a class that must know when it is written.
+    template <class M>
+    Schema& field(std::string name, M (T::*get)() const, void (T::*set)(M)) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = &FieldTraits<M>::type;
+        f.get = [get](const Component& c) { return FieldTraits<M>::get((static_cast<const T&>(c).*get)()); };
+        f.set = [get, set](Component& c, const Value& v, const Resolver& r) {
+            T& t = static_cast<T&>(c);
+            M m = (t.*get)();
+            FieldTraits<M>::set(m, v, r);
+            (t.*set)(m);
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
     // Private state: readable by the driver, never set from a scene.
     template <class M>
     Schema& state(std::string name, M T::*member) {

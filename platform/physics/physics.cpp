@@ -168,19 +168,21 @@ struct ColliderState {
     std::unique_ptr<btCollisionObject> object;
     // What the shape and the pose were made from (the pose relative to the body for parts).
     bool trigger = false;
-    bool awake = false; // moved by game code in the last step
+    bool awake = false;  // moved by game code in the last step
+    bool edited = false; // its fields were written since the last step
     Vec3 center, size, scale, position;
     Quat rotation;
     std::uint64_t seen = 0; // the step it was last looked at as moved
 
     bool fields_changed(Vec3 now_scale) const { return fields_changed() || !(now_scale == scale); }
     bool fields_changed() const {
-        return collider->is_trigger != trigger || !(collider->center == center) || !(collider->size == size);
+        return collider->is_trigger() != trigger || !(collider->center() == center) ||
+               !(collider->size() == size);
     }
     void remember(Vec3 s, Vec3 p, Quat q) {
-        trigger = collider->is_trigger;
-        center = collider->center;
-        size = collider->size;
+        trigger = collider->is_trigger();
+        center = collider->center();
+        size = collider->size();
         scale = s;
         position = p;
         rotation = q;
@@ -263,10 +265,11 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     Dynamics dynamics{*this};
     std::vector<BodyState*> bodies;
-    std::vector<ColliderState*> own;   // colliders with a Bullet object of their own
-    std::vector<ColliderState*> awake; // those of them moved in the last step
-    std::vector<Object*> moved;        // the objects above or with colliders of their own, moved
-    std::vector<Object*> moving;       // since the last step
+    std::vector<ColliderState*> own;    // colliders with a Bullet object of their own
+    std::vector<ColliderState*> awake;  // those of them moved in the last step
+    std::vector<ColliderState*> edited; // colliders whose fields were written since the last step
+    std::vector<Object*> moved;         // the objects above or with colliders of their own, moved
+    std::vector<Object*> moving;        // since the last step
     std::uint64_t steps = 0;
     std::size_t colliders = 0;
     std::vector<Pair> touching;      // sorted by key
@@ -526,6 +529,7 @@ struct PhysicsWorld::Impl {
         ColliderState* s = c.state_;
         if (!s) return;
         forget_pairs(c.serial_);
+        if (s->edited) std::erase(edited, s);
         unhome(*s);
         c.state_ = nullptr;
         --colliders;
@@ -533,7 +537,7 @@ struct PhysicsWorld::Impl {
     }
 
     void home(ColliderState& s) {
-        if (!s.collider->is_trigger)
+        if (!s.collider->is_trigger())
             if (BodyState* b = owner_body(s.collider->object())) return join(s, *b);
         make_own(s);
     }
@@ -570,15 +574,15 @@ struct PhysicsWorld::Impl {
         Vec3 scale = lossy_scale(o);
         s.remember(scale, o.position(), o.rotation());
         o.watch_moves(moved);
-        s.shape = box_shape(c.size, scale);
+        s.shape = box_shape(c.size(), scale);
         s.object = std::make_unique<btCollisionObject>();
         s.object->setCollisionShape(s.shape.get());
         s.object->setUserPointer(&s);
         s.object->setUserIndex(0);
         s.object->setWorldTransform(own_pose(s));
         s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                    (c.is_trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-        int group = c.is_trigger ? kTrigger : kStatic;
+                                    (c.is_trigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        int group = c.is_trigger() ? kTrigger : kStatic;
         dynamics.addCollisionObject(s.object.get(), group, mask_of(group));
         // Asleep until game code moves it: two resting colliders without a body never meet.
         s.object->forceActivationState(ISLAND_SLEEPING);
@@ -628,7 +632,7 @@ struct PhysicsWorld::Impl {
         std::function<void(Object&)> adopt = [&](Object& x) {
             if (&x != &o && x.get_component<RigidBody>()) return;
             for (auto& c : x.components())
-                if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->state_ && !col->is_trigger)
+                if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->state_ && !col->is_trigger())
                     if (!col->state_->body) {
                         drop_own(*col->state_);
                         join(*col->state_, *b);
@@ -770,8 +774,11 @@ struct PhysicsWorld::Impl {
         Object::take_moves(moved, moving);
         for (auto* o : moving)
             collect_moved(*o, check);
-        for (auto* s : own)
-            if (s->fields_changed()) rehome.push_back(s);
+        for (auto* s : edited) {
+            s->edited = false;
+            if (!s->body && s->fields_changed()) rehome.push_back(s); // parts: sync_body looks
+        }
+        edited.clear();
         std::vector<ColliderState*> still_awake;
         for (auto* s : check) {
             Object& o = s->collider->object();
@@ -816,7 +823,7 @@ struct PhysicsWorld::Impl {
         for (auto* p : b.parts) {
             Object& po = p->collider->object();
             Vec3 scale = lossy_scale(po);
-            if (p->collider->is_trigger) {
+            if (p->collider->is_trigger()) {
                 rehome.push_back(p);
             } else if (!b.rebuild) {
                 Vec3 pos;
@@ -973,34 +980,10 @@ void RigidBody::describe(Schema<RigidBody>& s) {
     s.field("mass", &RigidBody::mass);
     s.field("angular_drag", &RigidBody::angular_drag);
     s.field("use_gravity", &RigidBody::use_gravity);
-    s.property(
-        "drag", "float", [](const RigidBody& b) { return Value(b.drag()); },
-        [](RigidBody& b, const Value& v) {
-            if (!v.is_number()) throw FieldError("expected a number");
-            b.set_drag(v.as_number());
-        });
-    s.property(
-        "is_kinematic", "bool", [](const RigidBody& b) { return Value(b.is_kinematic()); },
-        [](RigidBody& b, const Value& v) {
-            if (!v.is_bool()) throw FieldError("expected a boolean");
-            b.set_kinematic(v.as_bool());
-        });
-    s.property(
-        "freeze_rotation", "bool", [](const RigidBody& b) { return Value(b.freeze_rotation()); },
-        [](RigidBody& b, const Value& v) {
-            if (!v.is_bool()) throw FieldError("expected a boolean");
-            b.set_freeze_rotation(v.as_bool());
-        });
-    s.property(
-        "velocity", "vec3", [](const RigidBody& b) { return FieldTraits<Vec3>::get(b.velocity()); },
-        [](RigidBody& b, const Value& v) {
-            Vec3 x;
-            struct None : Resolver {
-                Object* object(const Value&) const override { return nullptr; }
-            } none;
-            FieldTraits<Vec3>::set(x, v, none);
-            b.set_velocity(x);
-        });
+    s.field("drag", &RigidBody::drag, &RigidBody::set_drag);
+    s.field("is_kinematic", &RigidBody::is_kinematic, &RigidBody::set_kinematic);
+    s.field("freeze_rotation", &RigidBody::freeze_rotation, &RigidBody::set_freeze_rotation);
+    s.field("velocity", &RigidBody::velocity, &RigidBody::set_velocity);
     s.property("angular_velocity", "vec3",
                [](const RigidBody& b) { return FieldTraits<Vec3>::get(b.angular_velocity()); });
 }
@@ -1008,7 +991,7 @@ void RigidBody::describe(Schema<RigidBody>& s) {
 // Collider -------------------------------------------------------------------------------
 
 Collider::Collider(const Collider& o)
-    : Component(o), is_trigger(o.is_trigger), center(o.center), size(o.size) {}
+    : Component(o), is_trigger_(o.is_trigger_), center_(o.center_), size_(o.size_) {}
 Collider::~Collider() = default;
 
 void Collider::on_live_changed(bool live) {
@@ -1023,10 +1006,28 @@ void Collider::on_destroyed() {
         });
 }
 
+void Collider::set_trigger(bool t) {
+    is_trigger_ = t;
+    edited();
+}
+void Collider::set_center(Vec3 c) {
+    center_ = c;
+    edited();
+}
+void Collider::set_size(Vec3 s) {
+    size_ = s;
+    edited();
+}
+void Collider::edited() {
+    if (!state_ || state_->edited) return;
+    state_->edited = true;
+    world().system<PhysicsWorld>().impl_->edited.push_back(state_);
+}
+
 void Collider::describe(Schema<Collider>& s) {
-    s.field("is_trigger", &Collider::is_trigger);
-    s.field("center", &Collider::center);
-    s.field("size", &Collider::size);
+    s.field("is_trigger", &Collider::is_trigger, &Collider::set_trigger);
+    s.field("center", &Collider::center, &Collider::set_center);
+    s.field("size", &Collider::size, &Collider::set_size);
 }
 
 void ignore_collision(Collider& a, Collider& b, bool ignore) {

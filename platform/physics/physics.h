@@ -117,9 +117,13 @@ public:
     Collider(const Collider& o);
     ~Collider() override;
 
-    bool is_trigger = false;
-    Vec3 center;        // in the object's own frame
-    Vec3 size{1, 1, 1}; // before the object's scale
+    // The physics world rebuilds what a write changes before its next step.
+    bool is_trigger() const { return is_trigger_; }
+    void set_trigger(bool t);
+    Vec3 center() const { return center_; } // in the object's own frame
+    void set_center(Vec3 c);
+    Vec3 size() const { return size_; } // before the object's scale
+    void set_size(Vec3 s);
 
     static void describe(Schema<Collider>& s);
 
@@ -129,6 +133,10 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    void edited();
+    bool is_trigger_ = false;
+    Vec3 center_;
+    Vec3 size_{1, 1, 1};
     std::uint32_t serial_ = 0; // its number in the physics world, given on first use
     physics_detail::ColliderState* state_ = nullptr;
 };

@@ -40,14 +40,14 @@ public:
         z.set_tag(tag);
         z.set_position({0, 0, 100.0 + 20.0 * zones_++});
         auto& box = z.add_component<engine::BoxCollider>();
-        box.is_trigger = true;
-        box.size = {4, 4, 4};
+        box.set_trigger(true);
+        box.set_size({4, 4, 4});
         return z;
     }
     // A solid obstacle on the road.
     engine::Object& obstacle(const std::string& tag) {
         engine::Object& o = zone(tag);
-        o.get_component<engine::BoxCollider>()->is_trigger = false;
+        o.get_component<engine::BoxCollider>()->set_trigger(false);
         return o;
     }
 
@@ -107,8 +107,8 @@ private:
         f.path = path;
         f.set_enabled(false);
         auto& sensor = v.add_component<engine::BoxCollider>();
-        sensor.is_trigger = true;
-        sensor.size = {3, 3, 6};
+        sensor.set_trigger(true);
+        sensor.set_size({3, 3, 6});
         return v;
     }
     engine::Refs<engine::Object> tyres(const std::string& name, engine::Object& on, int n) {
@@ -124,7 +124,7 @@ private:
     void build() {
         bus->set_tag("Player");
         auto& box = bus->add_component<engine::BoxCollider>();
-        box.size = {2, 2, 4};
+        box.set_size({2, 2, 4});
         player = &bus->add_component<game::Player>();
         player->manager = *s.gm;
         // The controller's level roots carry a first child, the level's boarding marker.

@@ -54,6 +54,32 @@ TEST_F(Contacts, SolidLandingIsOneCollisionEnterForBoth) {
     EXPECT_EQ(contact_log(), (std::vector<std::string>{"Road hit Crate[Fail]", "Crate hit Road[Road]"}));
 }
 
+// Nothing moves here: only the zone's own fields are written, and each write counts at the
+// next step. Grown over a resting crate it meets it; made solid the crate is pushed out of it,
+// and made a zone again it meets it afresh.
+TEST_F(Contacts, AZoneWhoseFieldsAreWrittenMeetsWhatItNowCovers) {
+    road(scene);
+    Object& crate = box(scene, "Crate", {0, 0.5, 0}, {1, 1, 1});
+    crate.add_component<ContactLog>();
+    Object& zone = box(scene, "Zone", {0, 1, 5}, {2, 2, 2}, true);
+    zone.set_tag("Pick");
+    auto& c = *zone.get_component<BoxCollider>();
+    world.frames(10);
+    EXPECT_TRUE(contact_log().empty());
+    c.set_size({2, 2, 12});
+    world.frames(2);
+    EXPECT_EQ(contact_log(), (std::vector<std::string>{"Crate enter Zone[Pick]"}));
+    c.set_center({0, 0, 20});
+    world.frames(2);
+    EXPECT_EQ(contact_log(), (std::vector<std::string>{"Crate enter Zone[Pick]", "Crate exit Zone[Pick]"}));
+    c.set_center({});
+    c.set_trigger(false);
+    crate.add_component<RigidBody>().use_gravity = false;
+    world.frames(30);
+    EXPECT_EQ(count("Crate hit Zone[Pick]"), 1) << "solid now";
+    EXPECT_EQ(count("Crate enter Zone[Pick]"), 1);
+}
+
 // Halts its own waypoint follower at a hold marker, as a scripted vehicle does.
 struct Holder : Behaviour {
     void on_trigger_enter(Collider& other) override {

@@ -55,8 +55,8 @@ inline Object& box(Scene& s, const std::string& name, Vec3 at, Vec3 size, bool t
     Object& o = s.create_object(name, parent);
     o.set_position(at);
     auto& c = o.add_component<BoxCollider>();
-    c.size = size;
-    c.is_trigger = trigger;
+    c.set_size(size);
+    c.set_trigger(trigger);
     return o;
 }
 
@@ -97,7 +97,7 @@ inline Bus make_bus(Scene& s, Vec3 at = {0, 0.2, 0}) {
     Bus b{};
     Object& o = box(s, "Bus", at, {2.5, 2, 10});
     o.set_tag("Player");
-    o.get_component<BoxCollider>()->center = {0, 1.5, 0};
+    o.get_component<BoxCollider>()->set_center({0, 1.5, 0});
     b.object = &o;
     b.body = &o.add_component<RigidBody>();
     b.body->mass = 1500;
