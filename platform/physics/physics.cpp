@@ -1,5 +1,6 @@
 #include "platform/physics/physics.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -214,20 +215,67 @@ using physics_detail::BodyState;
 using physics_detail::ColliderState;
 
 struct PhysicsWorld::Impl {
-    // Drops the contact points of pairs that must not meet before the solver sees them, so that
-    // ignored pairs neither push nor report.
+    // Bullet walks every collision object several times a step; most of ours are colliders of
+    // their own at rest, static and asleep, which each walk leaves as it found them. These walk
+    // only what can change in the step: the bodies and the colliders moved in it (`changing`, in
+    // Bullet's order), and do to each exactly what Bullet's walks do.
+    struct Islands : btSimulationIslandManager {
+        const std::vector<btCollisionObject*>& changing;
+        explicit Islands(const std::vector<btCollisionObject*>& c) : changing(c) {}
+        void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+            int index = 0;
+            for (auto* o : changing) {
+                if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+                o->setCompanionId(-1);
+                o->setHitFraction(1);
+            }
+            initUnionFind(index);
+            findUnions(dispatcher, world);
+        }
+        void storeIslandActivationState(btCollisionWorld*) override {
+            int index = 0;
+            for (auto* o : changing)
+                if (!o->isStaticOrKinematicObject()) {
+                    o->setIslandTag(getUnionFind().find(index));
+                    getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                    o->setCompanionId(-1);
+                    ++index;
+                } else {
+                    o->setIslandTag(-1);
+                    o->setCompanionId(-2);
+                }
+        }
+    };
+
+    // Also drops the contact points of pairs that must not meet before the solver sees them, so
+    // that ignored pairs neither push nor report.
     class Dynamics : public btDiscreteDynamicsWorld {
     public:
         Dynamics(Impl& impl)
             : btDiscreteDynamicsWorld(&impl.dispatcher, &impl.broadphase, &impl.solver, &impl.config),
-              impl_(impl) {}
+              impl_(impl), islands_(impl.changing) {
+            m_islandManager->~btSimulationIslandManager();
+            btAlignedFree(m_islandManager);
+            m_islandManager = &islands_;
+            m_ownsIslandManager = false;
+        }
         void performDiscreteCollisionDetection() override {
             btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
             impl_.drop_unwanted_contacts();
         }
+        void updateAabbs() override {
+            for (auto* o : impl_.changing)
+                if (o->isActive()) updateSingleAabb(o);
+        }
+        void saveKinematicState(btScalar dt) override {
+            for (auto* o : impl_.changing)
+                if (auto* b = btRigidBody::upcast(o); b && b->getActivationState() != ISLAND_SLEEPING)
+                    if (b->isKinematicObject()) b->saveKinematicState(dt);
+        }
 
     private:
         Impl& impl_;
+        Islands islands_;
     };
 
     // Pairs with a trigger need only know whether they overlap: an exact box test instead of
@@ -263,6 +311,7 @@ struct PhysicsWorld::Impl {
     Dispatcher dispatcher{*this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
+    std::vector<btCollisionObject*> changing; // see Islands
     Dynamics dynamics{*this};
     std::vector<BodyState*> bodies;
     std::vector<ColliderState*> own;    // colliders with a Bullet object of their own
@@ -893,6 +942,13 @@ struct PhysicsWorld::Impl {
         sync_own();
         for (std::size_t i = 0; i < bodies.size(); ++i)
             sync_body(*bodies[i], dt);
+        changing.clear();
+        for (auto* b : bodies)
+            if (b->placed) changing.push_back(b->body.get());
+        for (auto* s : awake)
+            changing.push_back(s->object.get());
+        std::sort(changing.begin(), changing.end(),
+                  [](auto* a, auto* b) { return a->getWorldArrayIndex() < b->getWorldArrayIndex(); });
         dynamics.stepSimulation(btScalar(dt), 0, btScalar(dt));
         for (auto* b : bodies)
             after_step(*b, dt);
