@@ -249,12 +249,6 @@ const Icon kIcons[] = {
          q.disc(0, 0.55f, 0.06f);
          p.arc(0, 0, 0.9f, -2.4f, -0.8f, 0.08f);
      }},
-    {"speedometer",
-     [](const Pen& p) {
-         p.arc(0, 0.2f, 0.75f, 3.14159f, 6.28318f, 0.14f);
-         p.line(0, 0.2f, 0.45f, -0.3f, 0.12f);
-         p.disc(0, 0.2f, 0.12f);
-     }},
     {"arrows",
      [](const Pen& p) {
          p.tri(-0.9f, 0, -0.2f, -0.5f, -0.2f, 0.5f);

@@ -230,8 +230,9 @@ def build_hud(day):
         off = (50, 44) if nm == "Pause" else (215 + 90 * (i - 1), 44)
         hud.add(ui.button(nm, None, bd, anchor=anchor, offset=off, size=(76, 76), icon=icon, layer=2,
                           color=(0.12, 0.12, 0.15)))
-    speed = hud.add(ui.text("Speedo", "", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28, layer=1))
-    speed.comps[0]["icon"] = "speedometer"
+    speed = hud.add(ui.text("Speedo", "0 km/h", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28,
+                            layer=1).comp("Speedometer", bus=day.bus))
+    speed.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
     c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
