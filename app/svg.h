@@ -115,12 +115,7 @@ public:
     void label(Pt at, const std::string& text, const std::string& colour, double size,
                const std::string& tip) {
         grow(at);
-        label_ends_.push_back({at.x, static_cast<double>(text.size()) * size * 0.6});
-        labels_.push_back([=](double font) {
-            return "<text x=\"" + num(at.x) + "\" y=\"" + num(-at.y) + "\" font-size=\"" + num(font * size) +
-                   "\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"" + num(font * size * 0.15) +
-                   "\" paint-order=\"stroke\">" + titled(tip) + svg_escape(text) + "</text>";
-        });
+        labels_.push_back({at, text, colour, size, tip});
     }
 
     std::string render_map() const {
@@ -129,9 +124,17 @@ public:
                h = max_.y - min_.y + 2 * pad;
         if (!(w > 0 && h > 0)) x0 = y0 = 0, w = h = 100;
         double font = std::max(w, h) / 110;
-        // Room on the right for the labels' text.
-        for (auto [x, len] : label_ends_)
-            w = std::max(w, x + len * font - x0 + pad);
+        std::vector<double> baselines = place_labels(font);
+        // Room for the labels' text, on the right and where a label had to move up or down.
+        double y1 = y0 + h;
+        for (std::size_t i = 0; i < labels_.size(); ++i) {
+            const Label& l = labels_[i];
+            double size = l.size * font;
+            w = std::max(w, l.at.x + width(l, font) - x0 + pad);
+            y0 = std::min(y0, baselines[i] - size - pad);
+            y1 = std::max(y1, baselines[i] + size * 0.3 + pad);
+        }
+        h = y1 - y0;
         w = std::max(w, (static_cast<double>(title.size()) * 0.6 * 1.4 + 2) * font);
         double px = 1400.0 / std::max(w, h);
         std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + num(x0) + " " +
@@ -144,12 +147,52 @@ public:
              num(font * 1.4) + "\">" + svg_escape(title) + "</text>\n";
         for (auto& e : items_)
             s += e(font) + "\n";
-        for (auto& e : labels_)
-            s += e(font) + "\n";
+        for (std::size_t i = 0; i < labels_.size(); ++i) {
+            const Label& l = labels_[i];
+            double size = l.size * font, y = baselines[i];
+            if (y != -l.at.y) // moved off its point: a thin line leads back to it
+                s += "<polyline fill=\"none\" stroke=\"" + l.colour + "\" stroke-width=\"" +
+                     num(size * 0.06) + "\" points=\"" + num(l.at.x) + "," + num(-l.at.y) + " " +
+                     num(l.at.x) + "," + num(y < -l.at.y ? y + size * 0.2 : y - size * 0.8) + "\"/>\n";
+            s += "<text x=\"" + num(l.at.x) + "\" y=\"" + num(y) + "\" font-size=\"" + num(size) +
+                 "\" fill=\"" + l.colour + "\" stroke=\"#ffffff\" stroke-width=\"" + num(size * 0.15) +
+                 "\" paint-order=\"stroke\">" + titled(l.tip) + svg_escape(l.text) + "</text>\n";
+        }
         return s + "</svg>\n";
     }
 
 private:
+    // Where each label's baseline goes (SVG y): on its point if that line is free, otherwise on
+    // the nearest free line above or below, tried in turn, so that no two labels overlap (up
+    // to a few lines away; past that it stays on its point).
+    std::vector<double> place_labels(double font) const {
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        std::vector<Box> taken;
+        std::vector<double> baselines;
+        for (const Label& l : labels_) {
+            double size = l.size * font, y = -l.at.y, x1 = l.at.x + width(l, font);
+            auto box = [&](double base) { return Box{l.at.x, base - size * 0.8, x1, base + size * 0.25}; };
+            auto free = [&](const Box& b) {
+                return std::none_of(taken.begin(), taken.end(), [&](const Box& t) {
+                    return b.x0 < t.x1 && t.x0 < b.x1 && b.y0 < t.y1 && t.y0 < b.y1;
+                });
+            };
+            double chosen = y;
+            for (int k = 0; k <= 2 * kLabelTries; ++k) {
+                double base = y + (k % 2 ? 1 : -1) * ((k + 1) / 2) * size * 1.1;
+                if (free(box(base))) {
+                    chosen = base;
+                    break;
+                }
+            }
+            taken.push_back(box(chosen));
+            baselines.push_back(chosen);
+        }
+        return baselines;
+    }
+
     void grow(Pt p) {
         min_.x = std::min(min_.x, p.x);
         min_.y = std::min(min_.y, p.y);
@@ -158,10 +201,21 @@ private:
     }
     void add(std::function<std::string(double)> f) { items_.push_back(std::move(f)); }
 
+    struct Label {
+        Pt at;
+        std::string text, colour;
+        double size; // in font sizes
+        std::string tip;
+    };
+    static double width(const Label& l, double font) {
+        return static_cast<double>(l.text.size()) * l.size * 0.6 * font;
+    }
+
+    static constexpr int kLabelTries = 6; // lines above and below
     static constexpr double kInf = std::numeric_limits<double>::infinity();
     Pt min_{kInf, kInf}, max_{-kInf, -kInf};
-    std::vector<std::function<std::string(double)>> items_, labels_;
-    std::vector<std::pair<double, double>> label_ends_; // x, length in font sizes
+    std::vector<std::function<std::string(double)>> items_;
+    std::vector<Label> labels_;
 };
 
 } // namespace app

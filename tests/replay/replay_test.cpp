@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/svg.h"
 #include "game/menus/level_selection.h"
 #include "platform/automation/recording.h"
 #include "platform/core/behaviour.h"
@@ -274,6 +275,34 @@ TEST(Map, ShowsTheLevelsZonesAndMarkersByName) {
         EXPECT_NE(text.find(label), std::string::npos) << label;
     // Another level's markers stay off this level's map.
     EXPECT_EQ(text.find(">strtpos[0]<"), std::string::npos);
+}
+
+// The baseline of a label's <text>, as written.
+std::string label_y(const std::string& svg, const std::string& text) {
+    auto end = svg.find(">" + text + "</text>");
+    auto start = svg.rfind("<text ", end);
+    auto y = svg.find(" y=\"", start) + 4;
+    return end == std::string::npos ? "" : svg.substr(y, svg.find('"', y) - y);
+}
+
+TEST(Map, LabelsThatWouldOverlapTakeLinesOfTheirOwn) {
+    app::Svg svg;
+    svg.circle({0, 0}, 200, "none", "", 0, ""); // the drawing's extent: a font size of about 3.6
+    svg.label({0, 0}, "first", "#000", 1, "");
+    svg.label({2, 0}, "second", "#000", 1, "");
+    svg.label({0, 0}, "third", "#000", 1, "");
+    svg.label({150, 0}, "apart", "#000", 1, "");
+    std::string out = svg.render_map();
+    std::string first = label_y(out, "first"), second = label_y(out, "second"), third = label_y(out, "third");
+    EXPECT_EQ(first, "0.00");
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(label_y(out, "apart"), "0.00") << "room on its own line";
+    int leaders = 0;
+    for (auto at = out.find("<polyline"); at != std::string::npos; at = out.find("<polyline", at + 1))
+        ++leaders;
+    EXPECT_EQ(leaders, 2) << "a line back to its point for each label that moved";
 }
 
 TEST(Timeline, DrawsWhatItKnowsAndListsWhatItSkipped) {
