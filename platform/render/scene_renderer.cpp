@@ -164,13 +164,14 @@ void main() {
 const char* kSkyVertex = R"(
 uniform vec3 u_top;
 uniform vec3 u_horizon;
-uniform mat4 u_inverse;
+uniform mat4 u_view_projection;
 uniform float u_bands;
 out vec3 v_colour;
 void main() {
     vec2 p = vec2(float(gl_VertexID % 2), float(gl_VertexID / 2) / u_bands) * 2.0 - 1.0;
-    vec4 far = u_inverse * vec4(p, 1.0, 1.0);
-    vec4 near = u_inverse * vec4(p, -1.0, 1.0);
+    mat4 to_world = inverse(u_view_projection);
+    vec4 far = to_world * vec4(p, 1.0, 1.0);
+    vec4 near = to_world * vec4(p, -1.0, 1.0);
     float up = normalize(far.xyz / far.w - near.xyz / near.w).y;
     v_colour = mix(u_horizon, u_top, clamp(up * 2.5, 0.0, 1.0));
     gl_Position = vec4(p, 1.0, 1.0);
@@ -212,49 +213,6 @@ void main() {
     frag = vec4(v_color * d * d, 1.0);
 }
 )";
-
-Mat4 inverse(const Mat4& a) {
-    // General 4x4 inverse by cofactors (only the sky's corners need it).
-    const auto& m = a.m;
-    std::array<float, 16> inv{};
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    Mat4 out;
-    for (std::size_t i = 0; i < 16; ++i)
-        out.m[i] = det != 0 ? inv[i] / det : 0;
-    return out;
-}
 
 // How much the lamps show: nothing in daylight, fully at night.
 double lamp_strength(const DrawList& list) {
@@ -338,8 +296,9 @@ void SceneRenderer::draw_sky(const DrawList& list) {
     glUseProgram(sky_);
     set3(glGetUniformLocation(sky_, "u_top"), list.sky_top);
     set3(glGetUniformLocation(sky_, "u_horizon"), list.sky_horizon);
-    Mat4 inv = inverse(list.projection * list.view);
-    glUniformMatrix4fv(glGetUniformLocation(sky_, "u_inverse"), 1, GL_FALSE, inv.m.data());
+    Mat4 view_projection = list.projection * list.view;
+    glUniformMatrix4fv(glGetUniformLocation(sky_, "u_view_projection"), 1, GL_FALSE,
+                       view_projection.m.data());
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     constexpr int bands = 24;
