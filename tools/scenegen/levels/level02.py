@@ -36,7 +36,7 @@ def build(lv):
     stage2 = s1.carrier
 
     # Stage 2: the van's release, the school crossing, the drop-off (Drop_L2 on dummy_pos[1]).
-    stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], yaw, tag="StartAI", size=(8, 3, 4)))
+    stage2.add(kit.start_ai_zone(lane.at(START_AI)[0], yaw))
     stage2.add(kit.zone("EmergStop", lane.at(CROSSING - 25)[0], yaw, tag="EmergStop", size=(4.5, 3, 4)))
     drop = lv.stop("DropOff", lane, DROP, "Drop", parent=stage2, marker=1, carrier="L2_DropCues",
                    cues=[cue(0.2, gm, "GameManager", "Drop_L2", sequence=True)])

@@ -47,7 +47,7 @@ def build(lv):
     # Approach: arrows, the stop voice.
     for d in (90, STOP1 - 70):
         lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], lane.at(d)[1]))
-    lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
+    lv.approach.add(kit.stop_voice_zone(lane.at(STOP1 - 50)[0], yaw))
 
     # Stop 1: Pick_L3 places the bus on dummy_pos[2]; passenger[4] waits, passenger[3] boards,
     # then obj[6] (stage 2) is shown.
@@ -60,8 +60,8 @@ def build(lv):
     # reveal zone shows stage 3.
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[6] = stage2
-    stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], yaw, tag="StartAI", size=(8, 3, 4)))
-    stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice", size=(8, 3, 3)))
+    stage2.add(kit.start_ai_zone(lane.at(START_AI)[0], yaw))
+    stage2.add(kit.stop_voice_zone(*lane.at(STOP2 - 50)))
     stage3 = lv.root.add(Node("L3_Stage3", active=False))
     s2 = lv.stop("Stop2", lane, STOP2, "Pick_second", parent=stage2, reveals=stage3, marker=3, waiting=3, boarding=3,
                  seed=4)

@@ -71,7 +71,7 @@ def build(lv):
     # Stage 2 (obj[8], shown by Pick_L4): the van's release and stop 2.
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[8] = stage2
-    stage2.add(kit.zone("StartAI", lane.at(d(START_AI))[0], y1, tag="StartAI", size=(8, 3, 4)))
+    stage2.add(kit.start_ai_zone(lane.at(d(START_AI))[0], y1))
     stop2, y2 = lane.at(d(L4_STOP2))
     z2 = stage2.add(kit.stop_zone("Stop2", stop2, y2, "Pick_second"))
     stage3 = lv.root.add(Node("L4_Stage3", active=False))

@@ -76,8 +76,8 @@ def build(lv):
     onward.active = False
     tidy = stage2.add(kit.zone("TidySkip", at(L5_STOP1 + 20)[0], yaw, size=(8, 3, 3)))
     tidy.comp("Checkpoint", checkpoint=lv.skip[2], str=onward)
-    stage2.add(kit.zone("StartAI", at(START_AI)[0], yaw, tag="StartAI", size=(8, 3, 4)))
-    stage2.add(kit.zone("StopToListen", at(STOP_VOICE)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
+    stage2.add(kit.start_ai_zone(at(START_AI)[0], yaw))
+    stage2.add(kit.stop_voice_zone(at(STOP_VOICE)[0], yaw, name="StopToListen"))
     stop2, y2 = at(STOP7)
     z2 = stage2.add(kit.stop_zone("Stop2", stop2, y2, "Pick_second"))
     stage3 = lv.root.add(Node("L5_Stage3", active=False))

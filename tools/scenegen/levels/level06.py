@@ -42,7 +42,7 @@ def build(lv):
 
     # Approach: arrows and the stop voice before stop 1.
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))
-    lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
+    lv.approach.add(kit.stop_voice_zone(lane.at(STOP1 - 50)[0], yaw))
 
     # Stop 1: Pick_L6 puts the bus on dummy_pos[8]; passenger[16] waits, passenger[17] boards,
     # then obj[9] (stage 2) is shown. The shared door scene opens and shuts the door.
@@ -55,9 +55,8 @@ def build(lv):
     # zone shows stage 3.
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[9] = stage2
-    stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
-    stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice",
-                        size=(8, 3, 3)))
+    stage2.add(kit.start_ai_zone(*lane.at(START_AI)))
+    stage2.add(kit.stop_voice_zone(*lane.at(STOP2 - 50)))
     # Stage 3 is also the stop-2 cue carrier: Pick_L6_2nd sets the door as a flag, which the
     # door's int-kind animator ignores, so it opens and shuts the door itself while the riders
     # at stop 9 board (2.3 s to 7.3 s after the bus meets the stop).

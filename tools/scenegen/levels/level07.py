@@ -86,7 +86,7 @@ def build(lv):
     lv.root.add(kit.arrow_sign("ArrowsBend", bend, by))
 
     # Stage 2 (children of the stop carrier): the van's release and the drop-off.
-    cues.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
+    cues.add(kit.start_ai_zone(*lane.at(START_AI)))
     drop, yd = lane.at(DROP)
     zd = cues.add(kit.stop_zone("DropOff", drop, yd, "Drop"))
     cues.add(kit.reveal("DropReveal", zd, lv.root.add(

@@ -44,7 +44,7 @@ def build(lv):
 
     # Approach: arrows and the stop voice before stop 1.
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 80, right=6.5)[0], lane.at(STOP1 - 80)[1]))
-    lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
+    lv.approach.add(kit.stop_voice_zone(lane.at(STOP1 - 50)[0], yaw))
 
     # Stop 1 = the shared stop 9: Pick_L8 puts the bus on dummy_pos[9]; passenger[18] waits and
     # passenger[19] boards (both built with the stop); then obj[14] (stage 2) is shown.
@@ -56,12 +56,11 @@ def build(lv):
     # stop 2 on the way back, 20 m short of stop 9 (Duck_L8 puts the bus on dummy_pos[9]).
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[14] = stage2
-    stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
+    stage2.add(kit.start_ai_zone(*lane.at(START_AI)))
     cp, cy = lane.at(CROSSING, right=0)
     stage2.add(kit.barrier_gate("LevelCrossing", cp, cy))
     stage2.add(kit.arrow_sign("ArrowsLoop", lane.at(LOOP[0] - 60, right=6.5)[0], lane.at(LOOP[0] - 60)[1]))
-    stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice",
-                        size=(8, 3, 3)))
+    stage2.add(kit.stop_voice_zone(*lane.at(STOP2 - 50)))
     stage3 = lv.root.add(Node("L8_Stage3", active=False))
     s2 = lv.stop("Stop2", lane, STOP2, "Pick_second", parent=stage2, reveals=stage3, shelter=False)
     ducks = lv.root.add(duck_scene(lv, lv.day.arrays.dummy_pos[9]))

@@ -67,7 +67,7 @@ def build(lv):
 
     # Approach: arrows and the stop voice.
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))
-    lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
+    lv.approach.add(kit.stop_voice_zone(lane.at(STOP1 - 50)[0], yaw))
 
     # Stop 1: no marker and no rider group of the script's own, so its carrier is the boarding:
     # the friends from the story arrive at the door and board, seen through its camera while
@@ -85,9 +85,9 @@ def build(lv):
     # dummy_pos[12]), whose reveal zone shows stage 3.
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[18] = stage2
-    stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
+    stage2.add(kit.start_ai_zone(*lane.at(START_AI)))
     stage2.add(kit.arrow_sign("ArrowsBend", lane.at(bend - 30, right=6.5)[0], lane.at(bend - 30)[1]))
-    stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice", size=(8, 3, 3)))
+    stage2.add(kit.stop_voice_zone(*lane.at(STOP2 - 50)))
     stage3 = lv.root.add(Node("L9_Stage3", active=False))
     s2 = lv.stop("Stop2", lane, STOP2, "Pick_second", parent=stage2, reveals=stage3, marker=12, waiting=3, boarding=3,
                  seed=6)

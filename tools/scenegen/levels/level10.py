@@ -47,7 +47,7 @@ def build(lv):
 
     # Approach: arrows and the stop voice.
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))
-    lv.approach.add(kit.zone("StopVoice", lane.at(STOP1 - 50)[0], yaw, tag="stopvoice", size=(8, 3, 3)))
+    lv.approach.add(kit.stop_voice_zone(lane.at(STOP1 - 50)[0], yaw))
 
     # The road works beyond stop 1 (obj[21]): across the road and both pavements, so the
     # boarding bay is closed while the controls come back under the cover (6.8 s to 8.1 s);
@@ -81,10 +81,10 @@ def build(lv):
     # dummy_pos[15]: passenger[29] boards, passenger[30] waits), whose reveal shows stage 3.
     stage2 = lv.root.add(Node("Stage2", active=False))
     lv.obj[20] = stage2
-    stage2.add(kit.zone("StartAI", lane.at(START_AI)[0], lane.at(START_AI)[1], tag="StartAI", size=(8, 3, 4)))
+    stage2.add(kit.start_ai_zone(*lane.at(START_AI)))
     bend = distance_to(ROAD, 0, 500)
     stage2.add(kit.arrow_sign("ArrowsBend", lane.at(bend, right=6.5)[0], lane.at(bend)[1]))
-    stage2.add(kit.zone("StopVoice", lane.at(STOP2 - 50)[0], lane.at(STOP2 - 50)[1], tag="stopvoice", size=(8, 3, 3)))
+    stage2.add(kit.stop_voice_zone(*lane.at(STOP2 - 50)))
     stage3 = lv.root.add(Node("L10_Stage3", active=False))
     s2 = lv.stop("Stop2", lane, STOP2, "Pick_second", parent=stage2, reveals=stage3, marker=15, waiting=3, boarding=3,
                  seed=3)

@@ -222,17 +222,11 @@ def buffer_stop(name, pos, yaw):
 
 
 def ducks(name, routes, speed=0.8, active=True):
-    """A line of ducks walking prepared paths (each route a list of (x, y, z); the duck starts
-    on the first point). Routes that end alike share one path."""
+    """A line of ducks walking prepared paths, a route each (see kit.on_paths)."""
     g = Node(name, active=active)
-    paths = g.add(Node("Paths"))
-    shared = {}
-    for i, pts in enumerate(routes):
-        key = tuple(tuple(round(c, 3) for c in q) for q in pts[1:])
-        if key not in shared:
-            shared[key] = paths.add(kit.path(f"Path{len(shared)}", pts[1:]))
-        d = g.add(kit.duck(f"D{i}", pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2])))
-        d.comps.append({"type": "WaypointFollower", "path": shared[key], "speed": speed})
+    for i, start, yaw, p in kit.on_paths(g, routes):
+        d = g.add(kit.duck(f"D{i}", start, yaw))
+        d.comps.append({"type": "WaypointFollower", "path": p, "speed": speed})
     return g
 
 

@@ -169,6 +169,16 @@ def zone(name, pos, yaw, tag=None, size=(4.5, 3.0, 6.0), active=True):
     return n
 
 
+def start_ai_zone(pos, yaw, name="StartAI"):
+    """Where the bus passing lets a held vehicle go ("StartAI"), across the road."""
+    return zone(name, pos, yaw, tag="StartAI", size=(8, 3, 4))
+
+
+def stop_voice_zone(pos, yaw, name="StopVoice"):
+    """Where the voice asks the driver to stop at the next stop ("stopvoice"), across the road."""
+    return zone(name, pos, yaw, tag="stopvoice", size=(8, 3, 3))
+
+
 def stop_zone(name, pos, yaw, tag, size=(4.5, 3.0, 6.0)):
     """A stop's tagged zone; its first child is the ground marker the "Pick" step hides."""
     n = zone(name, pos, yaw, tag, size)
@@ -334,21 +344,28 @@ def crowd(name, spots, active=True, seed=0, kids=False):
     return g
 
 
-def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
-    """Riders walking prepared paths: each route is a list of (x, y, z), the figure starting on
-    its first point. Routes with the same points after the first share one path (a queue). The
-    paths are siblings of the figures, so they stay put while the figures move."""
-    g = Node(name, active=active)
-    paths = g.add(Node("Paths"))
+def on_paths(group, routes):
+    """For figures walking prepared paths: each route is a list of (x, y, z), the figure starting
+    on its first point. Routes with the same points after the first share one path (a queue),
+    kept under group/Paths, siblings of the figures, so they stay put while the figures move.
+    Yields (i, start, yaw towards the next point, path) for the caller to add figure i."""
+    paths = group.add(Node("Paths"))
     shared = {}
     for i, pts in enumerate(routes):
         key = tuple(tuple(round(c, 3) for c in q) for q in pts[1:])
         if key not in shared:
             shared[key] = paths.add(path(f"Path{len(shared)}", pts[1:]))
-        f = g.add(person(f"R{i}", pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]),
-                         SHIRTS[(i + seed) % len(SHIRTS)], "skin_dark" if (i + seed) % 3 == 1 else "skin",
+        yield i, pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]), shared[key]
+
+
+def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
+    """Riders walking prepared paths, a route each (see on_paths)."""
+    g = Node(name, active=active)
+    for i, start, yaw, p in on_paths(g, routes):
+        f = g.add(person(f"R{i}", start, yaw, SHIRTS[(i + seed) % len(SHIRTS)],
+                         "skin_dark" if (i + seed) % 3 == 1 else "skin",
                          height=1.3 if kids else 1.62 + 0.04 * ((i * 5 + seed) % 4), bag=kids))
-        fol = {"type": "WaypointFollower", "path": shared[key], "speed": speed + 0.1 * (i % 3)}
+        fol = {"type": "WaypointFollower", "path": p, "speed": speed + 0.1 * (i % 3)}
         if not enabled:
             fol["enabled"] = False
         f.comps.append(fol)
