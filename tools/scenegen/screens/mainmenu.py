@@ -22,13 +22,7 @@ def build():
 
     main = canvas.add(Node("MainPanel"))
     main.add(ui.text("Title", "City Bus Driver", anchor=(0.5, 0.15), size=(800, 90), font=60, layer=1))
-    main.add(ui.button("Play", "Play", H("play"), anchor=(0.5, 0.45), size=(300, 90), font=40, layer=1,
-                       color=(0.2, 0.7, 0.3)))
-    main.add(ui.button("Settings", "Settings", H("setting"), anchor=(0.5, 0.62), layer=1))
-    main.add(ui.button("Exit", "Exit", H("exit"), anchor=(0.5, 0.75), layer=1, color=(0.7, 0.2, 0.2)))
-    main.add(ui.button("More", "More games", H("More"), anchor=(0, 1), offset=(140, -60), layer=1))
-    main.add(ui.button("RateUs", "Rate us", H("Rate_Us"), anchor=(0, 1), offset=(380, -60), layer=1))
-    main.add(ui.button("Privacy", "Privacy", H("Privacy"), anchor=(1, 1), offset=(-140, -60), layer=1))
+    ui.front_buttons(main, H("play"), H("setting"), H("exit"), H("More"), H("Rate_Us"), H("Privacy"))
     main.add(ui.button("Promo", "Try our truck game", H("Ad", "https://store.example.com/details?id=com.studio.trucks"),
                        anchor=(1, 0.4), offset=(-150, 0), size=(240, 160), color=(0.95, 0.6, 0.1), icon="truck",
                        font=22, layer=1))

@@ -16,13 +16,8 @@ def build():
 
     canvas.add(ui.text("Title", "Garage", anchor=(0.5, 0.15), size=(600, 90), font=60, layer=1))
     cash = canvas.add(ui.cash_counter())
-    canvas.add(ui.button("Play", "Play", M("play"), anchor=(0.5, 0.45), size=(300, 90), font=40, layer=1,
-                         color=(0.2, 0.7, 0.3)))
-    canvas.add(ui.button("Settings", "Settings", M("setting"), anchor=(0.5, 0.62), layer=1))
-    canvas.add(ui.button("Exit", "Exit", M("exitbtn"), anchor=(0.5, 0.75), layer=1, color=(0.7, 0.2, 0.2)))
-    canvas.add(ui.button("More", "More games", M("more"), anchor=(0, 1), offset=(140, -60), layer=1))
-    canvas.add(ui.button("Rate", "Rate us", M("rateus"), anchor=(0, 1), offset=(380, -60), layer=1))
-    canvas.add(ui.button("Privacy", "Privacy", M("pp"), anchor=(1, 1), offset=(-140, -60), layer=1))
+    ui.front_buttons(canvas, M("play"), M("setting"), M("exitbtn"), M("more"), M("rateus"), M("pp"),
+                     rate_name="Rate")
 
     exitp = canvas.add(ui.panel("ExitPanel", 5, active=False))
     exitp.add(ui.text("Question", "Leave the game?", anchor=(0.5, 0.35), size=(600, 80), font=44, layer=5))

@@ -99,3 +99,16 @@ def letterbox(name="Letterbox", block=True, active=True):
         bar = n.add(Node(nm))
         bar.comps.append(rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=LETTERBOX, pivot=pivot))
     return n
+
+
+def front_buttons(parent, play, setting, exit_, more, rate, privacy, rate_name="RateUs"):
+    """The buttons of a front screen, laid out alike on the hub and the garage: Play, Settings and
+    Exit down the middle, "More games" and "Rate us" bottom left, Privacy bottom right. Each
+    argument is what its button's press calls."""
+    parent.add(button("Play", "Play", play, anchor=(0.5, 0.45), size=(300, 90), font=40, layer=1,
+                      color=(0.2, 0.7, 0.3)))
+    parent.add(button("Settings", "Settings", setting, anchor=(0.5, 0.62), layer=1))
+    parent.add(button("Exit", "Exit", exit_, anchor=(0.5, 0.75), layer=1, color=(0.7, 0.2, 0.2)))
+    parent.add(button("More", "More games", more, anchor=(0, 1), offset=(140, -60), layer=1))
+    parent.add(button(rate_name, "Rate us", rate, anchor=(0, 1), offset=(380, -60), layer=1))
+    parent.add(button("Privacy", "Privacy", privacy, anchor=(1, 1), offset=(-140, -60), layer=1))
