@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/svg.h"
+#include "app/trace_file.h"
 #include "platform/components/render.h"
 #include "platform/core/schema.h"
 #include "platform/physics/physics.h"
@@ -103,39 +104,15 @@ void read_track(const std::string& file, double x0, std::vector<TrackPoint>& tra
                 std::vector<ZoneEntry>& zones) {
     std::ifstream in(file);
     if (!in) refuse("--trace " + file + " cannot be read");
-    std::string line;
-    int skipped = 0;
-    while (std::getline(in, line)) {
-        Value e;
-        try {
-            e = engine::parse_json(line);
-        } catch (const std::exception&) {
-            ++skipped;
-            continue;
-        }
-        const Value* kind = e.find("kind");
-        const Value* data = e.find("data");
-        const Value* time = e.find("time");
-        if (!kind || !kind->is_string() || !data || !time || !time->is_number()) continue;
-        auto num = [&](const char* k) {
-            const Value* v = data->find(k);
-            return v && v->is_number() ? std::optional<double>(v->as_number()) : std::nullopt;
-        };
-        auto x = num("x"), z = num("z");
-        bool here = x && z && std::abs(*x - x0) < kRegion / 2;
-        if (kind->as_string() == "bus" && here) {
-            const Value* placed = data->find("placed");
-            track.push_back({time->as_number(), {*x, *z}, placed && placed->is_bool() && placed->as_bool()});
-        }
-        if (kind->as_string() == "zone" && here) {
-            const Value* zone = data->find("zone");
-            const Value* tag = data->find("tag");
-            zones.push_back({time->as_number(), zone && zone->is_string() ? zone->as_string() : "",
-                             tag && tag->is_string() ? tag->as_string() : "", Pt{*x, *z}});
-        }
-    }
+    int skipped = read_trace(in, [&](TraceEvent&& e) {
+        if (!e.has_number("x") || !e.has_number("z")) return;
+        Pt at{e.number("x"), e.number("z")};
+        if (std::abs(at.x - x0) >= kRegion / 2) return;
+        if (e.kind == "bus") track.push_back({e.time, at, e.flag("placed")});
+        if (e.kind == "zone") zones.push_back({e.time, e.str("zone"), e.str("tag"), at});
+    });
     if (skipped)
-        std::cerr << "busgame map: " << skipped << " lines of " << file << " are not JSON; skipped\n";
+        std::cerr << "busgame map: " << skipped << " lines of " << file << " are not trace events; skipped\n";
 }
 
 int draw_map(const GlobalOptions& options, const MapArgs& args) {

@@ -13,6 +13,7 @@
 
 #include "app/commands.h"
 #include "app/svg.h"
+#include "app/trace_file.h"
 
 namespace app {
 
@@ -30,29 +31,11 @@ struct TimelineArgs {
     throw CLI::RuntimeError(2);
 }
 
-struct Event {
-    double time;
-    std::string kind;
-    Value data;
-    std::string str(const char* key) const {
-        const Value* v = data.find(key);
-        return v && v->is_string() ? v->as_string() : "";
-    }
-    double number(const char* key, double otherwise = 0) const {
-        const Value* v = data.find(key);
-        return v && v->is_number() ? v->as_number() : otherwise;
-    }
-    bool flag(const char* key) const {
-        const Value* v = data.find(key);
-        return v && v->is_bool() && v->as_bool();
-    }
-};
-
 // One stretch of the run in one scene: a level of the gameplay scene, or another screen.
 struct Run {
     std::string name;
     double start = 0, end = 0;
-    std::vector<Event> events;
+    std::vector<TraceEvent> events;
 };
 
 // Every kind the engine and autoplay write; what the timeline does not draw it still knows.
@@ -285,31 +268,13 @@ void draw_timeline(const TimelineArgs& args) {
     if (!in) refuse(args.trace + " cannot be read");
     std::vector<Run> runs;
     std::map<std::string, int> unknown;
-    int malformed = 0, lineno = 0;
-    std::string line;
     double last_time = 0;
-    while (std::getline(in, line)) {
-        ++lineno;
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        Value v;
-        try {
-            v = engine::parse_json(line);
-        } catch (const std::exception&) {
-            ++malformed;
-            continue;
-        }
-        const Value* kind = v.find("kind");
-        const Value* time = v.find("time");
-        if (!v.is_object() || !kind || !kind->is_string() || !time || !time->is_number()) {
-            ++malformed;
-            continue;
-        }
-        Event e{time->as_number(), kind->as_string(), v.find("data") ? *v.find("data") : Value::object()};
+    int malformed = read_trace(in, [&](TraceEvent&& e) {
         last_time = std::max(last_time, e.time);
         if (!runs.empty()) runs.back().end = std::max(runs.back().end, last_time);
         if (!kKnown.count(e.kind)) {
             ++unknown[e.kind];
-            continue;
+            return;
         }
         // A run starts where a scene arrives; what autoplay watches names the level.
         if (e.kind == "scene_load") {
@@ -323,7 +288,7 @@ void draw_timeline(const TimelineArgs& args) {
         if (runs.empty()) runs.push_back({"before the first scene", e.time, e.time, {}});
         runs.back().events.push_back(std::move(e));
         runs.back().end = std::max(runs.back().end, last_time);
-    }
+    });
     // Levels are what a tester reads; the screens between them only when there is nothing else.
     std::vector<Run> shown;
     for (auto& r : runs)
