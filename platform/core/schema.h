@@ -339,7 +339,8 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
-    // A computed property of an engine component (a rigid body's drag lives in the physics world).
+    // A computed property of an engine component: read only (a rigid body's angular velocity), or
+    // written in a form of its own (a shape's kind by name).
     Schema& property(std::string name, std::string type, std::function<Value(const T&)> get,
                      std::function<void(T&, const Value&)> set = {}) {
         FieldInfo f;

@@ -104,12 +104,7 @@ void Slider::set_value(double v) {
 void Slider::describe(Schema<Slider>& s) {
     s.field("min", &Slider::min_value);
     s.field("max", &Slider::max_value);
-    s.property(
-        "value", "float", [](const Slider& sl) { return Value(sl.value()); },
-        [](Slider& sl, const Value& v) {
-            if (!v.is_number()) throw FieldError(std::string("expected a number, got ") + v.kind_name());
-            sl.set_value(v.as_number());
-        });
+    s.field("value", &Slider::value, &Slider::set_value);
 }
 
 } // namespace engine
