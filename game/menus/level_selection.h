@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/components/audio.h"
 #include "game/level_index.h"
+#include "platform/components/audio.h"
 #include "platform/core/behaviour.h"
 #include "platform/ui/ui.h"
 
