@@ -145,6 +145,9 @@ void AudioSource::describe(Schema<AudioSource>& s) {
     s.field("loop", &AudioSource::loop);
     s.field("play_on_enable", &AudioSource::play_on_enable);
     s.state("playing", &AudioSource::playing_);
+    // For scene bindings: a menu button's click, a sound a cue starts.
+    s.op("Play", &AudioSource::play);
+    s.op("Stop", &AudioSource::stop);
 }
 
 } // namespace engine

@@ -13,13 +13,18 @@ ENGINE_REGISTER(EngineSound);
 
 void EngineSound::start() {
     level_ = idle_volume;
+    started_ = started_ || !key_start;
+}
+
+void EngineSound::StartEngine() {
+    started_ = true;
 }
 
 void EngineSound::update() {
     BusController* b = bus ? bus.get() : object().get_component<BusController>().get();
     AudioSource* s = source ? source.get() : object().get_component<AudioSource>().get();
     if (!b || !s) return;
-    bool running = b->engine_running && b->live();
+    bool running = started_ && b->engine_running && b->live();
     double drive = running ? std::clamp(std::max(b->throttle(), b->reverse()), 0.0, 1.0) : 0.0;
     double target = idle_volume + (full_volume - idle_volume) * drive;
     // Eased, so a tap on the pedal swells the hum instead of stepping it.
@@ -43,7 +48,10 @@ void EngineSound::describe(Schema<EngineSound>& s) {
     s.field("idle_volume", &EngineSound::idle_volume);
     s.field("full_volume", &EngineSound::full_volume);
     s.field("response", &EngineSound::response);
+    s.field("key_start", &EngineSound::key_start);
     s.state("level", &EngineSound::level_);
+    s.state("started", &EngineSound::started_);
+    s.op("StartEngine", &EngineSound::StartEngine);
 }
 
 } // namespace engine

@@ -15,6 +15,11 @@ public:
     double idle_volume = 0.35; // engine running, pedals up
     double full_volume = 1;    // throttle (or reverse) fully pressed
     double response = 0.4;     // seconds of game time for the hum to follow most of a pedal change
+    // Silent until StartEngine (the engine-start key) when set; otherwise running from the start.
+    bool key_start = false;
+
+    // The driver turns the key: the hum runs from now until the bus's engine stops.
+    void StartEngine();
 
     void start() override;
     void update() override;
@@ -23,6 +28,7 @@ public:
 
 private:
     double level_ = 0;
+    bool started_ = false;
 };
 
 } // namespace engine

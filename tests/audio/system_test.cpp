@@ -245,4 +245,16 @@ TEST_F(Hum, FollowsTheThrottleWhileTheEngineRuns) {
     EXPECT_EQ(world.trace().of_kind("sound").size(), 2u) << "started twice, traced twice";
 }
 
+TEST_F(Hum, WithAKeyStartItIsSilentUntilTheKeyThenRunsUntilTheEngineStops) {
+    engine.key_start = true;
+    world.frames(30);
+    EXPECT_FALSE(sounding()) << "standing with the engine off";
+    call_operation(engine, "StartEngine", Arg{});
+    world.frame();
+    EXPECT_TRUE(sounding());
+    bus.controller->engine_running = false;
+    world.frame();
+    EXPECT_FALSE(sounding()) << "the level's end stops the engine";
+}
+
 } // namespace

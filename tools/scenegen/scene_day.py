@@ -6,7 +6,7 @@ import math
 import os
 import sys
 
-from sg import kit, shared, ui
+from sg import kit, shared, sound, ui
 from sg.core import Comp, Node, Scene
 from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
@@ -119,6 +119,7 @@ def build_bus(day):
         w = bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90], comps=[kit.shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
         wheels.append(w)
     door = bus.add(kit.door_leaf("Door"))
+    day.engine_sound = sound.bus_engine(bus)
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
     # door animator ignores, so these scenes open and shut the door themselves with Player.Door.
@@ -235,7 +236,7 @@ def build_hud(day):
     speed.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
-    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
+    c.add(ui.button("engineStart", None, [G("engine"), sound.start_engine(day.engine_sound)], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
                     icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
     mirrors = c.add(Node("BusMirrors", active=False))
     for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):
@@ -274,10 +275,12 @@ def build_hud(day):
     fail = result_panel("FailPanel", "Level failed", [
         ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelFail")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1))
+    fail.comp("AudioSource", clip="fail", volume=0.8, play_on_enable=True)
     pause = result_panel("PausePanel", "Paused", [
         ("Resume", "Resume", [G("resume"), bind(fb, "FirebaseCall", "LevelResume")], "play"),
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
+    sound.click_every_button(day.scene, [complete, fail, pause])
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
                    reverseSound=rev, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 

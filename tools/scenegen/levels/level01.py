@@ -71,6 +71,8 @@ def build(lv):
     title = lv.root.add(ui.text("OpeningTitle", "Level 1 — First run", anchor=(0.5, 0.2), size=(700, 70), font=44,
                                 layer=ui.LETTERBOX))
     lv.obj[1] = title
+    # The narrator tells what the opening shows; a skip hides the title and the voice goes with it.
+    title.add(Node("Narration").comp("AudioSource", clip="story_level1", play_on_enable=True))
     # The engine-start key stays hidden through this opening: nothing to keep presses off.
     lv.obj[3] = lv.root.add(ui.letterbox(block=False))
     cam_pos = lane.at(START + 22, right=-9, y=5.0)[0]
