@@ -174,6 +174,19 @@ mix "$tmp/em.wav" "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/e3.wav"
 sx "$tmp/em.wav" -p lowpass 700 trim 1 2 | sx - -r $RATE -c 1 "$tmp/engine_idle.wav" synth 2 sine amod 22.5 60
 finish engine_idle "$tmp/engine_idle.wav" -9
 
+# Tyres on asphalt: a low roar with the tread's flutter (the game raises it with the speed).
+syn "$tmp/t1.wav" synth 3 brownnoise lowpass 900 highpass 70
+syn "$tmp/t2.wav" synth 3 pinknoise bandpass 650 500h gain -8
+mix "$tmp/tm.wav" "$tmp/t1.wav" "$tmp/t2.wav"
+sx "$tmp/tm.wav" "$tmp/tf.wav" tremolo 11 12
+loopify "$tmp/tf.wav" "$tmp/tyres_road.wav" 2 0.4
+finish tyres_road "$tmp/tyres_road.wav" -8
+
+# Wind past the body: a soft hiss that swells and falls.
+syn "$tmp/w1.wav" synth 5 pinknoise highpass 250 lowpass 2600 tremolo 0.5 35
+loopify "$tmp/w1.wav" "$tmp/wind.wav" 4 0.8
+finish wind "$tmp/wind.wav" -10
+
 # Crowd at a stop: people talking at once, blurred into a murmur.
 # speaking rate | half-tones | words
 babble=$(

@@ -51,6 +51,12 @@ void Mixer::mix(float* out, int frames) {
         double step = std::clamp(v.target.pitch, 0.05, 8.0);
         const auto& s = *v.clip;
         const double len = static_cast<double>(s.size());
+        if (tl == 0 && tr == 0 && v.left == 0 && v.right == 0) {
+            // Out of hearing (a crowd at a far stop): it keeps its place and costs nothing.
+            v.pos += step * n;
+            if (v.loop) v.pos = std::fmod(v.pos, len);
+            continue;
+        }
         for (int i = 0; i < frames; ++i) {
             if (v.pos >= len) {
                 if (!v.loop) break;

@@ -85,6 +85,8 @@ const Clip kClips[] = {
     {"voice_door_to_get_off", 1, 8, false},
     // Loops and the scenes' own sounds.
     {"engine_idle", 1, 5, true},
+    {"tyres_road", 1, 5, true},
+    {"wind", 2, 8, true},
     {"indicator_tick", 0.3, 2, true},
     {"reverse_loop", 0.4, 3, true},
     {"menu_music", 8, 60, true},

@@ -5,6 +5,7 @@ positive turning +z toward +x). Nothing here knows about a particular level.
 """
 import math
 
+from . import sound
 from .core import Node, offset, yaw_of
 
 # ---------------------------------------------------------------------------------------------
@@ -341,6 +342,8 @@ def crowd(name, spots, active=True, seed=0, kids=False):
         g.add(person(f"R{i}", [s[0], s[1], s[2]], s[3], SHIRTS[(i + seed) % len(SHIRTS)],
                      "skin_dark" if (i + seed) % 3 == 2 else "skin",
                      height=1.3 if kids else 1.6 + 0.05 * ((i * 7 + seed) % 5), bag=kids))
+    if spots:
+        g.add(sound.murmur(spots))
     return g
 
 
@@ -463,6 +466,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
                        comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
         t.comps.append({"type": "TyreSpinner", "speed": [0, 360, 0], "enabled": False})
         tyres.append(t)
+    v.add(sound.vehicle_engine(bus))
     pth = path(name + "Path", route)
     v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
     # The sensor: the vehicle stands while the bus is in front of it.
