@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Listens to level 1 as a player hears it: plays the game under Xvfb with SDL's disk audio driver
 # (everything the game mixes goes to a file) while bench/window/level1_sound.script drives
-# (menus, the opening skipped, the engine key, idling, full throttle, braking), then measures the
-# recording with sox:
+# (menus, the opening up to the door scene, skipped, the engine key, idling, full throttle,
+# braking), then measures the recording with sox:
 #   - the engine is heard from the key on: the low band (under 200 Hz) is louder idling than
 #     standing with the engine off;
 #   - it follows the throttle and the speed: louder and higher in pitch at full throttle;
-#   - nothing clips: no sample reaches full scale anywhere in the recording.
+#   - nothing clips: no sample reaches full scale anywhere in the recording, the door scene's
+#     hiss, clunk and voice together included.
 # Prints the figures per second and per phase; exit 0 when every check holds, 1 otherwise.
 #
 # Usage: bench/sound_check.sh [build-dir]      (default: build)
@@ -15,7 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
 fi
 build=$(cd "${1:-$here/build}" && pwd)
@@ -28,7 +29,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 raw=$out/out.raw
 
-echo "sound_check: playing level 1 under Xvfb into $raw (about 40 s)"
+echo "sound_check: playing level 1 under Xvfb into $raw (about 50 s)"
 (cd "$out" && SDL_DISKAUDIOFILE=$raw LP_NUM_THREADS=${LP_NUM_THREADS:-2} timeout 180 \
     xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$out/data" play --no-vsync \
     --audio-driver disk --script "$here/bench/window/level1_sound.script" 2>&1 | grep -v "disk i/o\|Writing to file" || true)
@@ -46,13 +47,13 @@ measure() { # measure START LENGTH
 }
 seconds=$(sox "${in[@]}" -n stat 2>&1 | awk '/Length/ {print int($NF)}')
 echo "second   rms    freq   low-rms  low-freq"
-for ((t = 14; t + 1 <= seconds; t++)); do
+for ((t = 6; t + 1 <= seconds; t++)); do
     printf '%5d  %s\n' "$t" "$(measure "$t" 1 | awk '{printf "%6.3f %6d   %6.3f %6d", $1, $2, $3, $4}')"
 done
 
-read -r _ _ off_rms off_f <<<"$(measure 16 3.5)"
-read -r _ _ idle_rms idle_f <<<"$(measure 21 3.5)"
-read -r _ _ full_rms full_f <<<"$(measure 30 4.5)"
+read -r _ _ off_rms off_f <<<"$(measure 23.5 3)"
+read -r _ _ idle_rms idle_f <<<"$(measure 28 3.5)"
+read -r _ _ full_rms full_f <<<"$(measure 37 4.5)"
 peak=$(sox "${in[@]}" -n stats 2>&1 | awk '/Pk lev dB/ {print $4}')
 max=$(sox "${in[@]}" -n stat 2>&1 | awk '/Maximum amplitude/ {m=$NF} /Minimum amplitude/ {n=-$NF} END {print (m > n ? m : n)}')
 printf 'sound_check: engine band (under 200 Hz): engine off %.3f, idling %.3f (%d Hz), full throttle %.3f (%d Hz)\n' \

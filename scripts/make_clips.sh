@@ -10,6 +10,10 @@
 # root on Debian.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+fi
 out=${1:-$here/assets/audio}
 
 tools=(festival festvox-us-slt-hts sox libsox-fmt-all vorbis-tools)

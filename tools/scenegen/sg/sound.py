@@ -15,11 +15,11 @@ def bus_engine(bus):
     then following the throttle and the revs until the engine stops at the level's end; tyres and
     wind with the speed."""
     n = bus.add(Node("EngineSound"))
-    n.comp("AudioSource", clip="engine_idle", volume=0.35, loop=True)
+    n.comp("AudioSource", clip="engine_idle", volume=0.5, loop=True)
     tyres = n.add(Node("Tyres").comp("AudioSource", clip="tyres_road", volume=0, loop=True))
     wind = n.add(Node("Wind").comp("AudioSource", clip="wind", volume=0, loop=True))
-    n.comp("EngineSound", bus=Comp(bus, "BusController"), key_start=True, tyres=Comp(tyres, "AudioSource"),
-           wind=Comp(wind, "AudioSource"))
+    n.comp("EngineSound", bus=Comp(bus, "BusController"), key_start=True, idle_volume=0.5,
+           tyres=Comp(tyres, "AudioSource"), wind=Comp(wind, "AudioSource"))
     return n
 
 
