@@ -178,6 +178,13 @@ mix "$tmp/em.wav" "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/e3.wav"
 sx "$tmp/em.wav" -p lowpass 700 trim 1 2 | sx - -r $RATE -c 1 "$tmp/engine_idle.wav" synth 2 sine amod 22.5 60
 finish engine_idle "$tmp/engine_idle.wav" -9
 
+# The starter: the motor's whine winding up over the engine's first slow turns, then it catches.
+syn "$tmp/st1.wav" synth 0.9 sawtooth 160-260 lowpass 1800 tremolo 9 70 fade t 0.02 0.9 0.15
+syn "$tmp/st2.wav" synth 0.9 square 22-38 lowpass 400 fade t 0.05 0.9 0.2 gain -3
+syn "$tmp/st3.wav" synth 0.5 sawtooth 45 lowpass 700 fade t 0.05 0.5 0.4 pad 0.75
+mix "$tmp/starter.wav" "$tmp/st1.wav" "$tmp/st2.wav" "$tmp/st3.wav"
+finish engine_start "$tmp/starter.wav" -6
+
 # Tyres on asphalt: a low roar with the tread's flutter (the game raises it with the speed).
 syn "$tmp/t1.wav" synth 3 brownnoise lowpass 900 highpass 70
 syn "$tmp/t2.wav" synth 3 pinknoise bandpass 650 500h gain -8

@@ -45,6 +45,7 @@ void EngineSound::start() {
 }
 
 void EngineSound::StartEngine() {
+    if (!started_ && starter) starter->play();
     started_ = true;
 }
 
@@ -88,6 +89,7 @@ void EngineSound::describe(Schema<EngineSound>& s) {
     s.field("source", &EngineSound::source);
     s.field("tyres", &EngineSound::tyres);
     s.field("wind", &EngineSound::wind);
+    s.field("starter", &EngineSound::starter);
     s.field("idle_volume", &EngineSound::idle_volume);
     s.field("full_volume", &EngineSound::full_volume);
     s.field("response", &EngineSound::response);

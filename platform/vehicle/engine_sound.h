@@ -26,6 +26,7 @@ public:
     Ref<AudioSource> source;   // a looping source with the hum; empty: the one on this object
     Ref<AudioSource> tyres;    // looping road noise (optional)
     Ref<AudioSource> wind;     // looping wind noise (optional)
+    Ref<AudioSource> starter;  // the starter motor, played once by StartEngine (optional)
     double idle_volume = 0.35; // engine running, pedals up, at idle
     double full_volume = 1;    // throttle (or reverse) fully pressed at high revs
     double response = 0.4;     // seconds of game time for the hum to follow most of a change

@@ -110,6 +110,7 @@ TEST(SceneSounds, LevelOneNarratesItsOpeningTheEngineWaitsForItsKeyAFailureIsHea
     ASSERT_TRUE(w->scene()->find("/Canvas/engineStart")->get_component<Button>()->press());
     w->frames(10);
     EXPECT_EQ(hums(), 1) << "the key starts it";
+    EXPECT_EQ(sounds_of(*w, "engine_start"), 1) << "with the starter";
     call_operation(*manager, "fail");
     w->frame();
     EXPECT_EQ(sounds_of(*w, "fail"), 1);

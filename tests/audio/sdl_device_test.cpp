@@ -85,6 +85,7 @@ const Clip kClips[] = {
     {"voice_door_to_get_off", 1, 8, false},
     // Loops and the scenes' own sounds.
     {"engine_idle", 1, 5, true},
+    {"engine_start", 0.5, 3, false},
     {"tyres_road", 1, 5, true},
     {"wind", 2, 8, true},
     {"indicator_tick", 0.3, 2, true},

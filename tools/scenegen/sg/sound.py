@@ -18,8 +18,9 @@ def bus_engine(bus):
     n.comp("AudioSource", clip="engine_idle", volume=0.5, loop=True)
     tyres = n.add(Node("Tyres").comp("AudioSource", clip="tyres_road", volume=0, loop=True))
     wind = n.add(Node("Wind").comp("AudioSource", clip="wind", volume=0, loop=True))
+    starter = n.add(Node("Starter").comp("AudioSource", clip="engine_start", volume=0.7))
     n.comp("EngineSound", bus=Comp(bus, "BusController"), key_start=True, idle_volume=0.5,
-           tyres=Comp(tyres, "AudioSource"), wind=Comp(wind, "AudioSource"))
+           tyres=Comp(tyres, "AudioSource"), wind=Comp(wind, "AudioSource"), starter=Comp(starter, "AudioSource"))
     return n
 
 
