@@ -33,5 +33,24 @@ model("bus_city", "vehicles.city_bus", 5000,
       ["length", "width", "height", "wheel_radius", "floor_height", "door_open_angles"], kind="vehicle")
 
 RIDER_EXTRAS = ["height", "walk_speed", "step_height"]
-RIDER_MATERIALS = ["skin", "shirt", "trousers", "shoes", "hair"]
-model("rider_man", "riders.man", 1500, ["body"] + JOINTS, RIDER_CLIPS, RIDER_MATERIALS, RIDER_EXTRAS, kind="rider")
+RIDER = ["body", "rig"] + JOINTS
+for name, mats in (("man", ["trousers"]), ("woman", ["skirt"]), ("stout", ["trousers"]), ("elder", ["trousers"]),
+                   ("child_a", ["trousers", "bag"]), ("child_b", ["skirt", "bag"])):
+    model(f"rider_{name}", f"riders.{name}", 1500, RIDER, RIDER_CLIPS, ["skin", "shirt", "shoes", "hair"] + mats,
+          RIDER_EXTRAS, kind="rider")
+
+SHOP = BUS + ["eye_hood"]
+model("bus_coach", "vehicles.coach", 5000, SHOP, ["door_open", "door_close"],
+      ["paint", "paint_2", "glass_dark", "mirror", "tyre", "lamp_head", "display"],
+      ["length", "width", "height", "wheel_radius", "floor_height", "door_open_angles"], kind="vehicle")
+model("bus_double", "vehicles.double_decker", 5000, SHOP + ["door_front_2"], ["door_open", "door_close"],
+      ["paint", "paint_2", "glass_dark", "mirror", "tyre", "lamp_head", "display"],
+      ["length", "width", "height", "wheel_radius", "floor_height", "door_open_angles"], kind="vehicle")
+
+for name, build in (("car_hatch", "car_hatch"), ("car_sedan", "car_sedan"), ("car_estate", "car_estate"),
+                    ("van", "van")):
+    model(name, f"vehicles.{build}", 1800, CAR, [], ["paint", "glass_dark", "tyre", "rim", "lamp_head"],
+          ["length", "width", "height", "wheel_radius"], kind="vehicle")
+model("car_police", "vehicles.car_police", 1800, CAR + ["light_blue", "light_red"], [],
+      ["paint", "paint_2", "glass_dark", "tyre", "lamp_police_blue", "lamp_police_red"],
+      ["length", "width", "height", "wheel_radius"], kind="vehicle")

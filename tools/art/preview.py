@@ -143,7 +143,10 @@ def camera(lo, hi, view, fov=40.0):
     s.camera = co
     c = (lo + hi) / 2
     r = max((hi - lo).length / 2, 0.3)
-    d = r / math.tan(math.radians(fov) / 2) * 1.05
+    s_ = bpy.context.scene.render
+    aspect = s_.resolution_y / s_.resolution_x
+    vfov = 2 * math.atan(math.tan(math.radians(fov) / 2) * min(1.0, aspect))
+    d = r / math.tan(vfov / 2) * 0.95
     # a game point (x, y, z) is at Blender (x, -z, y): the front is -Y, the kerb side +X
     dirs = {"front": Vector((0.8, -1.0, 0.45)), "rear": Vector((-0.8, 1.0, 0.45)), "side": Vector((1.0, 0, 0.15)),
             "left": Vector((-1.0, 0, 0.15)), "top": Vector((0.001, 0.001, 1.0)), "low": Vector((0.9, -0.6, 0.12)),
@@ -155,7 +158,8 @@ def camera(lo, hi, view, fov=40.0):
     return co
 
 
-def eye_camera(node, pitch=-8.0, fov=70.0):
+def eye_camera(node, fov=75.0):
+    """A camera at a node, looking along the node's +z as the game reads it (Blender -Y)."""
     s = bpy.context.scene
     cam = bpy.data.cameras.new("cam")
     cam.lens_unit = "FOV"
@@ -165,10 +169,10 @@ def eye_camera(node, pitch=-8.0, fov=70.0):
     s.collection.objects.link(co)
     s.camera = co
     bpy.context.view_layer.update()
-    p = node.matrix_world.translation
-    co.location = p
-    # looking along the game's +z, which shows as Blender -Y
-    co.rotation_euler = (math.radians(90 + pitch), 0, math.radians(180))
+    m = node.matrix_world
+    co.location = m.translation
+    ahead = (m.to_3x3() @ Vector((0, -1, 0))).normalized()
+    co.rotation_euler = ahead.to_track_quat("-Z", "Y").to_euler()
     return co
 
 

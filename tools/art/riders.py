@@ -186,7 +186,6 @@ def figure_mesh(b):
               {f"foot_{sfx}": 1.0})
     # torso, from the crotch to the base of the neck
     tw = b.width
-    top = "skin" if b.hair == "long" and not b.long_sleeves else shirt
     lower = "skirt" if b.skirt else legs
     rings = [((0, b.hip_y - 0.07 * s, 0), 0.13 * s * tw, 0.1 * s * g, {"hips": 1.0}),
              ((0, b.hip_y + 0.03 * s, 0), 0.165 * s * tw * g ** 0.3, 0.115 * s * g, {"hips": 1.0}),
@@ -530,3 +529,39 @@ def man():
     return make_rider(Build("rider_man", 1.80, colours=_palette(
         (0.87, 0.68, 0.55), (0.2, 0.38, 0.7), (0.18, 0.2, 0.26), (0.12, 0.09, 0.07), (0.25, 0.17, 0.1)),
         walk_speed=1.3))
+
+
+def woman():
+    return make_rider(Build("rider_woman", 1.68, width=0.9, girth=0.92, skirt=True, long_sleeves=False, hair="long",
+                            colours=_palette((0.93, 0.76, 0.64), (0.85, 0.3, 0.35), (0.2, 0.2, 0.25), (0.5, 0.1, 0.12),
+                                             (0.55, 0.35, 0.15), {"skirt": ((0.15, 0.18, 0.35), 0.0, 0.85)}),
+                            walk_speed=1.25))
+
+
+def stout():
+    return make_rider(Build("rider_stout", 1.75, width=1.12, girth=1.4, limbs=1.15, hair="short",
+                            colours=_palette((0.55, 0.38, 0.26), (0.3, 0.55, 0.3), (0.35, 0.3, 0.22), (0.15, 0.1, 0.08),
+                                             (0.08, 0.07, 0.06)),
+                            walk_speed=1.15))
+
+
+def elder():
+    return make_rider(Build("rider_elder", 1.65, width=0.95, girth=1.1, hair="short", stoop=9.0,
+                            colours=_palette((0.9, 0.74, 0.64), (0.55, 0.45, 0.35), (0.3, 0.3, 0.32), (0.25, 0.17, 0.1),
+                                             (0.82, 0.82, 0.8)),
+                            walk_speed=0.95))
+
+
+def child_a():
+    return make_rider(Build("rider_child_a", 1.30, width=0.95, limbs=0.95, hair="short", bag=True, long_sleeves=False,
+                            colours=_palette((0.78, 0.56, 0.4), (0.95, 0.65, 0.1), (0.15, 0.25, 0.45), (0.85, 0.85, 0.85),
+                                             (0.12, 0.08, 0.05), {"bag": ((0.8, 0.15, 0.12), 0.0, 0.7)}),
+                            walk_speed=1.1))
+
+
+def child_b():
+    return make_rider(Build("rider_child_b", 1.22, width=0.9, limbs=0.92, hair="bun", bag=True, skirt=True,
+                            colours=_palette((0.45, 0.3, 0.2), (0.55, 0.35, 0.75), (0.2, 0.2, 0.2), (0.9, 0.3, 0.5),
+                                             (0.06, 0.05, 0.05), {"bag": ((0.1, 0.55, 0.6), 0.0, 0.7),
+                                                                  "skirt": ((0.2, 0.22, 0.5), 0.0, 0.85)}),
+                            walk_speed=1.05))
