@@ -54,3 +54,37 @@ for name, build in (("car_hatch", "car_hatch"), ("car_sedan", "car_sedan"), ("ca
 model("car_police", "vehicles.car_police", 1800, CAR + ["light_blue", "light_red"], [],
       ["paint", "paint_2", "glass_dark", "tyre", "lamp_police_blue", "lamp_police_red"],
       ["length", "width", "height", "wheel_radius"], kind="vehicle")
+
+# Props: where the scene generator's kit has the same prop, the same layout (see props.py).
+for name, budget, nodes, clips, mats, extra in (
+        ("shelter", 600, ["frame", "glazing"], [], ["glass", "sign_blue"], dict(centred=False)),
+        ("tree_round", 600, ["tree"], [], ["leaves", "bark"], {}),
+        ("tree_pine", 600, ["tree"], [], ["leaves_dark", "bark"], {}),
+        ("tree_birch", 600, ["tree"], [], ["leaves_light", "bark_birch"], {}),
+        ("lamp_post", 600, ["post", "lamp_head"], [], ["lamp_street"], dict(centred=False)),
+        ("barrier_gate", 600, ["post", "boom_pivot", "boom"], ["open", "close"], ["stripe_red"], dict(centred=False)),
+        ("bollard", 600, ["bollard"], [], [], {}),
+        ("traffic_cone", 600, ["cone"], [], ["orange"], {}),
+        ("bench", 600, ["bench"], [], ["wood"], {}),
+        ("bin", 600, ["bin"], [], [], {}),
+        ("fence_works", 600, ["barrier", "lamp_a", "lamp_b", "beacon"], [], ["lamp_warning", "lamp_beacon"], {}),
+        ("arrow_sign", 600, ["board", "arrow_1", "arrow_2", "arrow_3", "arrow_4"], [], ["arrow_lit"], {}),
+        ("billboard", 600, ["frame", "face"], [], ["billboard"], {}),
+        ("boat_small", 600, ["hull"], [], [], dict(below=0.3)),
+        ("boat_motor", 600, ["hull", "glazing"], [], [], dict(below=0.55)),
+        ("ship_cargo", 1200, ["hull", "glazing"], [], [], dict(below=1.05)),
+        ("duck", 600, ["duck_body", "duck"], ["walk"], ["duck_head"], {}),
+        ("checkpoint_ring", 600, ["ring"], [], ["arrow_lit"], {}),
+        ("container", 600, ["box"], [], ["paint"], {}),
+        ("crane", 600, ["crane"], [], ["crane"], dict(centred=False)),
+        ("buffer_stop", 600, ["block"], [], [], {}),
+        ("stop_sign", 600, ["pole", "flag"], [], ["sign_blue"], dict(centred=False))):
+    model(name, f"props.{name.replace('bin', 'litter_bin') if name == 'bin' else name}", budget, nodes, clips, mats)
+    MODELS[name].update(extra)
+
+# Buildings: the street front +z, width along x (the scene's blocks run their frontage along z).
+for name, wall, shop in (("terrace", "wall_brick", False), ("townhouse", "wall_render", False),
+                         ("shops", "wall_brick", True), ("office", "wall_concrete", False),
+                         ("tower", "wall_panel", False), ("row", "wall_render", True)):
+    model(f"building_{name}", f"buildings.{name}", 800, BUILDING + (["shopfront"] if shop else []), [],
+          [wall, "glass_window", "window_night"], ["width", "height", "depth"], kind="building")

@@ -215,6 +215,30 @@ class Mesh:
                           for i in range(segments)])
         return self.ring_strip(rings, mat, cap_start=caps, cap_end=caps)
 
+    def blob(self, centre, radius, mat, subdiv=1, scale=(1.0, 1.0, 1.0), jitter=0.0, seed=0, smooth=True):
+        """A rounded lump (an icosphere, squashed by scale; jitter pushes its vertices in and out
+        by a fixed pattern of `seed`, for leaves and rocks)."""
+        tmp = bmesh.new()
+        bmesh.ops.create_icosphere(tmp, subdivisions=subdiv, radius=radius)
+        k = 0
+        for v in tmp.verts:
+            if jitter:
+                k += 1
+                f = 1.0 + jitter * math.sin(k * 12.9898 + seed * 78.233)
+                v.co *= f
+            v.co = Vector((v.co.x * scale[0] + centre[0], v.co.y * scale[1] + centre[1],
+                           v.co.z * scale[2] + centre[2]))
+        idx = self.mat(mat)
+        vmap = {v: self.bm.verts.new(v.co) for v in tmp.verts}
+        for f in tmp.faces:
+            nf = self.bm.faces.new([vmap[v] for v in f.verts])
+            nf.material_index = idx
+            nf.smooth = smooth
+            if self.uv is not None:
+                for loop in nf.loops:
+                    loop[self.uv].uv = (0.0, 0.0)
+        tmp.free()
+
     def merge(self, other, offset=(0, 0, 0)):
         """Copies another Mesh's faces into this one."""
         remap = [self.mat(m) for m in other.mats]
@@ -424,36 +448,50 @@ FONT = {
     "V": ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
     "W": ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
     "X": ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
+    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
     " ": ["00000"] * 7,
 }
 
 
 def pixel_text(mesh, text, origin, right, up, normal, pixel, mat, depth=0.004):
-    """Writes `text` as lit pixels: runs of a row merged into one quad. origin is the top-left
-    corner; right and up are unit vectors along the writing and upward; normal points out of
-    the face (toward the reader)."""
+    """Writes `text` as lit pixels: runs of a row merged into one quad, and equal runs of
+    consecutive rows merged into one taller quad. origin is the top-left corner as the reader
+    sees it; right and up are unit vectors along the writing and upward; normal points out of
+    the face, toward the reader."""
     o, r, u, n = Vector(origin), Vector(right), Vector(up), Vector(normal)
+    flip = r.cross(u).dot(n) < 0
+    base = o + n * depth
     col = 0
     for ch in text:
-        glyph = FONT[ch]
-        for row, bits in enumerate(glyph):
+        runs = {}  # (start, end) -> [first row, last row] of the run being grown
+        quads = []
+        for row, bits in enumerate(FONT[ch] + ["00000"]):
+            now = set()
             c = 0
             while c < 5:
                 if bits[c] == "1":
-                    s = c
+                    s0 = c
                     while c < 5 and bits[c] == "1":
                         c += 1
-                    x0, x1 = (col + s) * pixel, (col + c) * pixel - pixel * 0.15
-                    y1, y0 = -row * pixel, -(row + 1) * pixel + pixel * 0.15
-                    base = o + n * depth
-                    pts = [base + r * x0 + u * y0, base + r * x1 + u * y0, base + r * x1 + u * y1,
-                           base + r * x0 + u * y1]
-                    # counter-clockwise seen from the reader: right, then up, is counter-clockwise
-                    # when right x up points at the reader; otherwise reverse.
-                    if r.cross(u).dot(n) < 0:
-                        pts.reverse()
-                    mesh.face([tuple(p) for p in pts], mat)
+                    now.add((s0, c))
                 else:
                     c += 1
+            for key in list(runs):
+                if key not in now:
+                    quads.append((key, runs.pop(key)))
+            for key in now:
+                if key in runs:
+                    runs[key][1] = row
+                else:
+                    runs[key] = [row, row]
+        for (s0, s1), (r0, r1) in sorted(quads):
+            x0, x1 = (col + s0) * pixel, (col + s1) * pixel - pixel * 0.15
+            y1, y0 = -r0 * pixel, -(r1 + 1) * pixel + pixel * 0.15
+            pts = [base + r * x0 + u * y0, base + r * x1 + u * y0, base + r * x1 + u * y1, base + r * x0 + u * y1]
+            if flip:
+                pts.reverse()
+            mesh.face([tuple(p) for p in pts], mat)
         col += 6
     return col * pixel
