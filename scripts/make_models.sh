@@ -29,6 +29,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Blender takes its Python from the first python3 on PATH: let it find the system one it was built with.
+PATH="$(dirname "$(command -v blender)"):$PATH"
 if [ "${1:-}" = "--check" ]; then
     exec python3 "$here/tools/art/check.py" --regenerate "$here/assets/models"
 fi

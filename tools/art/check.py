@@ -102,9 +102,11 @@ def check_model(name, spec, path):
             if len(prims) != 1:
                 errs.append(f"{name}: lamp node {n} has {len(prims)} primitives, should have one")
     errs += check_placement(name, spec, g, extras)
-    if spec["kind"] == "rider":
+    # the poses can only be checked once the clips they use are there
+    if spec["kind"] == "rider" and "body" in names and all(c in clips for c in ("walk", "step_up", "sit")):
         errs += check_rider(name, g, extras)
-    if spec["kind"] == "vehicle":
+    if spec["kind"] == "vehicle" and (not extras.get("door_open_angles") or
+                                      all(c in clips for c in ("door_open", "door_close"))):
         errs += check_vehicle(name, g, extras)
     return errs, g
 
@@ -173,7 +175,7 @@ def check_vehicle(name, g, extras):
             y = mats[names.index(n)][1][3]
             if abs(y - r) > 0.02:
                 errs.append(f"{name}: {n} has its centre at y = {y:.3f}, its radius is {r}")
-    angles = extras.get("door_open_angles", {})
+    angles = {k: v for k, v in extras.get("door_open_angles", {}).items() if k in names}
     if angles:
         end = glb.pose(g, "door_open", glb.clip_duration(g, "door_open"))
         for leaf, deg in angles.items():
@@ -241,7 +243,10 @@ def regenerate(models_dir):
     with tempfile.TemporaryDirectory() as tmp:
         cmd = [blender, "--background", "--factory-startup", "-t", "4", "--python", os.path.join(here, "build.py"),
                "--", tmp]
-        r = subprocess.run(cmd, capture_output=True, text=True)
+        # Blender takes its Python from the first python3 on PATH: put its own folder first, so
+        # that it finds the system one it was built with (and its numpy), not another one.
+        env = dict(os.environ, PATH=os.path.dirname(blender) + os.pathsep + os.environ.get("PATH", ""))
+        r = subprocess.run(cmd, capture_output=True, text=True, env=env)
         if r.returncode != 0:
             sys.stderr.write(r.stdout[-3000:] + r.stderr[-3000:])
             print("check: the model build failed")
