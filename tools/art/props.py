@@ -252,8 +252,9 @@ def billboard():
     m.to_object("frame", root)
     f = Mesh(uv=True)
     z = 0.0
+    # u runs from the reader's left to right: the reader, facing -z, has +x on the left
     f.quad((3.0, 2.55, z), (3.0, 5.5, z), (-3.0, 5.5, z), (-3.0, 2.55, z), "billboard",
-           uvs=[(1, 0), (1, 1), (0, 1), (0, 0)])
+           uvs=[(0, 0), (0, 1), (1, 1), (1, 0)])
     f.to_object("face", root)
     return root
 
