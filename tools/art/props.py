@@ -62,9 +62,11 @@ def shelter():
     g.to_object("glazing", root)
     # the sign's face: a white bus on blue, both sides
     s = Mesh()
+    # a reader facing -z has +x on the left, and one facing +z has it on the right
+    px = 0.032
+    width = 3 * 6 * px - px
     for z, n in ((2.626, 1), (2.574, -1)):
-        px = 0.06
-        pixel_text(s, "BUS", (-0.6 + n * 0.52, 2.6 + 0.21, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), px * 0.55,
+        pixel_text(s, "BUS", (-0.6 + n * width / 2, 2.6 + 3.5 * px, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), px,
                    "sign_white", depth=0.002)
     s.to_object("sign_face", root)
     return root
@@ -440,8 +442,9 @@ def stop_sign():
     m.box((0.06, 1.2, -0.05), (0.5, 1.9, -0.03), "sign_white", faces="xXyYz")
     m.to_object("pole", root)
     s = Mesh()
+    # a reader facing -z has +x on the left, and one facing +z has it on the right
     for z, n in ((0.032, 1), (-0.032, -1)):
-        x0 = 0.12 if n > 0 else 0.56
-        pixel_text(s, "BUS", (x0, 2.62, z), (n, 0, 0), (0, 1, 0), (0, 0, n), 0.028, "sign_white", depth=0.001)
+        x0 = 0.585 if n > 0 else 0.095
+        pixel_text(s, "BUS", (x0, 2.62, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), 0.028, "sign_white", depth=0.001)
     s.to_object("flag", root)
     return root
