@@ -182,7 +182,7 @@ def figure_mesh(b):
                 ((x, b.ankle_y + 0.04, -0.005), r * 0.5, r * 0.55, blend(sh, f"foot_{sfx}", 0.3))][::-1],
                [legs] * 5, sides=7, cap_start=False, cap_end=True)
         # the shoe
-        m.box((x - 0.05 * s, 0.0, -0.05 * s), (x + 0.05 * s, b.ankle_y + 0.03, 0.17 * s), "shoes",
+        m.box((x - 0.042 * s, 0.0, -0.045 * s), (x + 0.042 * s, b.ankle_y + 0.02, 0.16 * s), "shoes",
               {f"foot_{sfx}": 1.0})
     # torso, from the crotch to the base of the neck
     tw = b.width
@@ -191,14 +191,14 @@ def figure_mesh(b):
              ((0, b.hip_y + 0.03 * s, 0), 0.165 * s * tw * g ** 0.3, 0.115 * s * g, {"hips": 1.0}),
              ((0, b.waist_y, 0.005), 0.155 * s * tw * g ** 0.5, 0.115 * s * g ** 1.3, blend("hips", "spine")),
              ((0, b.chest_y - 0.02, 0.01), 0.17 * s * tw * g ** 0.4, 0.125 * s * g ** 1.1, blend("spine", "chest", 0.7)),
-             ((0, b.shoulder_y - 0.05 * s, 0.0), 0.195 * s * tw, 0.12 * s * g, {"chest": 1.0}),
+             ((0, b.shoulder_y - 0.05 * s, 0.0), 0.185 * s * tw, 0.12 * s * g, {"chest": 1.0}),
              ((0, b.shoulder_y + 0.005, -0.005), 0.16 * s * tw, 0.095 * s, {"chest": 1.0}),
              ((0, b.neck_y + 0.005, 0.0), 0.06 * s, 0.055 * s, blend("chest", "neck", 0.3))]
     m.tube(rings, [lower, lower, shirt, shirt, shirt, shirt], sides=10, cap_start=True, cap_end=False)
     if b.skirt:
         # a skirt that flares from the hips to above the knee
         ky = b.knee_y + 0.08 * s
-        m.tube([((0, ky, 0), 0.22 * s * tw, 0.18 * s, {"hips": 0.6, "thigh_l": 0.2, "thigh_r": 0.2}),
+        m.tube([((0, ky, 0), 0.19 * s * tw, 0.165 * s, {"hips": 0.6, "thigh_l": 0.2, "thigh_r": 0.2}),
                 ((0, b.hip_y - 0.02, 0), 0.17 * s * tw, 0.125 * s, {"hips": 1.0})],
                "skirt", sides=10, cap_start=False, cap_end=False)
     # neck and head
@@ -259,8 +259,8 @@ def figure_mesh(b):
         ua, fa, hd = f"upper_arm_{sfx}", f"forearm_{sfx}", f"hand_{sfx}"
         r = 0.054 * s * b.limbs * g ** 0.4
         sleeve = shirt if b.long_sleeves else "skin"
-        rings = [((x0 - side * 0.01, b.shoulder_y + 0.01, 0), r * 0.9, r * 1.0, blend("chest", ua, 0.6)),
-                 ((x0 + side * 0.01, b.shoulder_y - 0.06 * s, 0), r * 1.1, r * 1.1, {ua: 1.0}),
+        rings = [((x0 - side * 0.025, b.shoulder_y - 0.005, 0), r * 0.75, r * 0.9, blend("chest", ua, 0.6)),
+                 ((x0 + side * 0.005, b.shoulder_y - 0.07 * s, 0), r * 1.0, r * 1.05, {ua: 1.0}),
                  ((x0 + side * 0.02, b.elbow_y, 0), r * 0.85, r * 0.85, blend(ua, fa)),
                  ((x0 + side * 0.025, b.elbow_y - 0.1 * s, 0), r * 0.85, r * 0.8, {fa: 1.0}),
                  ((x0 + side * 0.03, b.wrist_y + 0.01, 0), r * 0.6, r * 0.6, blend(fa, hd, 0.3))]
