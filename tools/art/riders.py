@@ -8,7 +8,7 @@ import math
 
 import bmesh
 import bpy
-from mathutils import Matrix, Quaternion, Vector
+from mathutils import Quaternion, Vector
 
 from kit import TO_BLENDER, bl, define, empty, material, push_clip, smoothstep
 
@@ -190,7 +190,8 @@ def figure_mesh(b):
     rings = [((0, b.hip_y - 0.07 * s, 0), 0.13 * s * tw, 0.1 * s * g, {"hips": 1.0}),
              ((0, b.hip_y + 0.03 * s, 0), 0.165 * s * tw * g ** 0.3, 0.115 * s * g, {"hips": 1.0}),
              ((0, b.waist_y, 0.005), 0.155 * s * tw * g ** 0.5, 0.115 * s * g ** 1.3, blend("hips", "spine")),
-             ((0, b.chest_y - 0.02, 0.01), 0.17 * s * tw * g ** 0.4, 0.125 * s * g ** 1.1, blend("spine", "chest", 0.7)),
+             ((0, b.chest_y - 0.02, 0.01), 0.17 * s * tw * g ** 0.4, 0.125 * s * g ** 1.1,
+              blend("spine", "chest", 0.7)),
              ((0, b.shoulder_y - 0.05 * s, 0.0), 0.185 * s * tw, 0.12 * s * g, {"chest": 1.0}),
              ((0, b.shoulder_y + 0.005, -0.005), 0.16 * s * tw, 0.095 * s, {"chest": 1.0}),
              ((0, b.neck_y + 0.005, 0.0), 0.06 * s, 0.055 * s, blend("chest", "neck", 0.3))]
@@ -554,8 +555,9 @@ def elder():
 
 def child_a():
     return make_rider(Build("rider_child_a", 1.30, width=0.95, limbs=0.95, hair="short", bag=True, long_sleeves=False,
-                            colours=_palette((0.78, 0.56, 0.4), (0.95, 0.65, 0.1), (0.15, 0.25, 0.45), (0.85, 0.85, 0.85),
-                                             (0.12, 0.08, 0.05), {"bag": ((0.8, 0.15, 0.12), 0.0, 0.7)}),
+                            colours=_palette((0.78, 0.56, 0.4), (0.95, 0.65, 0.1), (0.15, 0.25, 0.45),
+                                             (0.85, 0.85, 0.85), (0.12, 0.08, 0.05),
+                                             {"bag": ((0.8, 0.15, 0.12), 0.0, 0.7)}),
                             walk_speed=1.1))
 
 

@@ -9,7 +9,6 @@ from mathutils import Matrix, Vector
 
 from kit import Mesh, define, empty, game_rotation, key_rotation, material, pixel_text, shell
 
-FPS = 30
 EYE_PITCH = 15.0  # the hood view looks down this much, to see the dashboard and the road
 
 
@@ -487,12 +486,9 @@ def shop_bus(p):
 
 def coach():
     L, W, H = 12.0, 2.5, 3.5
-    hl, hw = L / 2, W / 2
-    side = []
-    for s in (-1, 1):
-        segs = [(-5.7, 3.9), (-5.7, 4.3)] if s < 0 else [(-5.7, 4.2)]
-        for za, zb in ([(-5.7, 5.5)] if s < 0 else segs):
-            side.append((s, 1.6, 3.08, za, zb))
+    # one band of dark glass down each side: to the front corner on the driver's side, to the
+    # door on the kerb side
+    side = [(-1, 1.6, 3.08, -5.7, 5.5), (1, 1.6, 3.08, -5.7, 4.2)]
     return shop_bus(dict(
         name="bus_coach", length=L, width=W, height=H, bottom=0.35, wheel_radius=0.52, axles=(3.6, -3.1),
         paint=(0.95, 0.95, 0.95), paint_2=(0.85, 0.35, 0.05), bevel_top=0.22, bevel_front=0.25,
@@ -504,14 +500,9 @@ def coach():
 
 def double_decker():
     L, W, H = 10.5, 2.55, 4.3
-    side = []
-    for s in (-1, 1):
-        lower = [(-4.9, -0.1), (0.1, 2.4)] if s > 0 else [(-4.9, 4.9)]
-        if s > 0:
-            lower = [(-4.9, 2.35)]
-        for za, zb in lower:
-            side.append((s, 1.25, 2.15, za, zb))
-        side.append((s, 2.6, 3.75, -4.95, 4.95))
+    # the lower deck's band stops at the door on the kerb side; the upper deck's runs the length
+    side = [(-1, 1.25, 2.15, -4.9, 4.9), (1, 1.25, 2.15, -4.9, 2.35),
+            (-1, 2.6, 3.75, -4.95, 4.95), (1, 2.6, 3.75, -4.95, 4.95)]
     return shop_bus(dict(
         name="bus_double", length=L, width=W, height=H, bottom=0.3, wheel_radius=0.5, axles=(3.0, -2.4),
         paint=(0.78, 0.06, 0.05), paint_2=(0.9, 0.82, 0.6), bevel_top=0.3, bevel_front=0.25,
