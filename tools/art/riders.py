@@ -466,7 +466,7 @@ def make_clips(b, rig):
         set_legs(b, p, [(ay, 0.02 * k), (ay, 0.02 * k)])
         p["spine"] = game_quat(20.0 * math.sin(math.pi * u) - 4.0 * k + lean)
         p["neck"] = game_quat(-12.0 * math.sin(math.pi * u) + 3 * k - lean * 0.8)
-        arms(p, -35 * k, -35 * k, -45 * k - 8, -45 * k - 8, out=4 + 6 * k)
+        arms(p, -12 * k, -12 * k, -62 * k - 8, -62 * k - 8, out=4 + 8 * k)
         return p
 
     def wave(u):
