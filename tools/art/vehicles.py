@@ -219,13 +219,14 @@ def city_bus():
     wz_f, wz_r, wr = 3.4, -3.6, 0.5
     openings = [
         # windscreen, rear window
-        ((-1.04, 1.05, hl - 0.3), (1.04, 2.72, hl + 0.3)),
+        # the windscreen reaches into the rounded corners, so that the pillars stay thin
+        ((-1.12, 1.05, hl - 0.3), (1.12, 2.72, hl + 0.3)),
         ((-0.92, 1.92, -hl - 0.3), (0.92, 2.74, -hl + 0.3)),
         # doors, kerb side
         ((hw - 0.1, floor - 0.02, 4.0), (hw + 0.3, 2.74, 5.0)),
         ((hw - 0.1, floor - 0.02, -1.1), (hw + 0.3, 2.74, 0.1)),
         # driver's window
-        ((-hw - 0.3, 1.22, 3.95), (-hw + 0.1, 2.74, 5.25)),
+        ((-hw - 0.3, 1.22, 3.95), (-hw + 0.1, 2.74, 5.3)),
     ]
     panes = []
     # kerb side panes between the doors and behind the middle door
@@ -253,9 +254,9 @@ def city_bus():
     # glazing: a pane just inside each opening's outer face
     g = Mesh()
     e = 0.012
-    g.quad((1.04, 1.05, hl - e), (1.04, 2.72, hl - e), (-1.04, 2.72, hl - e), (-1.04, 1.05, hl - e), "glass")
+    g.quad((1.12, 1.05, hl - e), (1.12, 2.72, hl - e), (-1.12, 2.72, hl - e), (-1.12, 1.05, hl - e), "glass")
     g.quad((-0.92, 1.92, -hl + e), (-0.92, 2.74, -hl + e), (0.92, 2.74, -hl + e), (0.92, 1.92, -hl + e), "glass")
-    for side, za, zb in panes + [(-1, 3.95, 5.25)]:
+    for side, za, zb in panes + [(-1, 3.95, 5.3)]:
         x = side * (hw - e)
         ya = 1.22
         if side > 0:
