@@ -38,7 +38,7 @@ def export(path):
         export_normals=True, export_tangents=False, export_materials="EXPORT", export_image_format="NONE",
         export_animations=True, export_nla_strips=True, export_force_sampling=True, export_frame_range=False,
         export_def_bones=False, export_skins=True, export_all_influences=False, export_morph=False,
-        export_current_frame=False, export_reset_pose_bones=True, export_optimize_animation_size=False,
+        export_current_frame=False, export_reset_pose_bones=True, export_optimize_animation_size=True,
         export_anim_single_armature=True, use_selection=False, check_existing=False)
 
 
