@@ -448,3 +448,33 @@ def stop_sign():
         pixel_text(s, "BUS", (x0, 2.62, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), 0.028, "sign_white", depth=0.001)
     s.to_object("flag", root)
     return root
+
+
+def station_clock():
+    """A clock on a post, 3.2 m: two faces, toward +z and -z, the hands at ten past ten."""
+    root = empty("station_clock")
+    m = Mesh()
+    m.lathe([(0.09, 0.0), (0.07, 0.3), (0.06, 2.75)], "pole", segments=8, caps=(False, True))
+    m.lathe([(0.38, -0.07), (0.38, 0.07)], "pole", axis="z", centre=(0, 3.0, 0), segments=16, caps=(False, False))
+    for z, n in ((0.071, 1), (-0.071, -1)):
+        ring = [(0.36 * math.cos(2 * math.pi * k / 16), 3.0 + 0.36 * math.sin(2 * math.pi * k / 16), z)
+                for k in range(16)]
+        m.face(ring if n > 0 else list(reversed(ring)), "sign_white")
+        for k in range(12):
+            a = 2 * math.pi * k / 12
+            cx, cy = 0.3 * math.cos(a), 3.0 + 0.3 * math.sin(a)
+            sq = [(cx - 0.015, cy - 0.015, z + n * 0.002), (cx + 0.015, cy - 0.015, z + n * 0.002),
+                  (cx + 0.015, cy + 0.015, z + n * 0.002), (cx - 0.015, cy + 0.015, z + n * 0.002)]
+            m.face(sq if n > 0 else list(reversed(sq)), "board_dark")
+        # the hands, as a reader of that face sees them: the hour toward ten, the minute toward two
+        for length, width, hour in ((0.17, 0.025, 10), (0.27, 0.015, 2)):
+            a = math.pi / 2 - 2 * math.pi * hour / 12
+            dx, dy = math.cos(a) * -n, math.sin(a)  # the reader's right is -x on the +z face
+            px, py = -dy * width, dx * width
+            hand = [(px, 3.0 + py, z + n * 0.004), (dx * length + px, 3.0 + dy * length + py, z + n * 0.004),
+                    (dx * length - px, 3.0 + dy * length - py, z + n * 0.004), (-px, 3.0 - py, z + n * 0.004)]
+            (ax, ay, _), (bx, by, _), (cx, cy, _) = hand[:3]
+            facing = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)  # > 0: counter-clockwise seen from +z
+            m.face(hand if (facing > 0) == (n > 0) else list(reversed(hand)), "board_dark")
+    m.to_object("clock", root)
+    return root
