@@ -578,6 +578,13 @@ def car_body(p):
     T = [(-tx, roof, r0), (tx, roof, r0), (tx, roof, r1), (-tx, roof, r1)]
     glass, paint = "glass_dark", "paint"
     cab.quad(B[3], B[2], T[2], T[3], glass)  # windscreen, facing forward and up
+    if p.get("windscreen_top"):
+        # paint over the top of a tall windscreen (vans), just proud of the glass
+        t = (p["windscreen_top"] - yb) / (roof - yb)
+        lerp = [tuple(b + (c - b) * t for b, c in zip(B[k], T[k])) for k in (2, 3)]
+        n = Vector(T[2]) - Vector(B[2])
+        n = Vector((0, -n.z, n.y)).normalized() * 0.005  # the face's normal, up and forward
+        cab.quad(*(tuple(Vector(q) + n) for q in (lerp[1], lerp[0], T[2], T[3])), paint)
     cab.quad(B[1], B[0], T[0], T[1], p.get("rear_window", glass))
     side_mat = p.get("side_mat", glass)
     cab.quad(B[0], B[3], T[3], T[0], side_mat)  # left side
@@ -705,5 +712,5 @@ def van():
     root = car(dict(name="van", length=5.0, width=2.0, bottom=0.3, belt=1.1, roof=2.25, nose=0.15,
                     cabin=(-2.45, 1.55), roof_span=(-2.45, 0.95), wheel_radius=0.36, axles=(1.65, -1.7),
                     paint=(0.92, 0.92, 0.9), lamp_y=0.88, tail_y=1.0, rear_window="paint", tumble=0.05,
-                    b_pillar=0.85, side_mat="paint", side_windows=[(0.45, 1.35)]))
+                    b_pillar=0.85, side_mat="paint", side_windows=[(0.45, 1.35)], windscreen_top=1.95))
     return root
