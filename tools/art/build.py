@@ -43,14 +43,14 @@ def export(path):
 
 
 def build_one(name, out):
-    spec = catalogue.MODELS[name]
+    entry = catalogue.MODELS[name]
     fresh_scene()
-    module, func = spec["build"].split(".")
+    module, func = entry["build"].split(".")
     mod = importlib.import_module(module)
     importlib.reload(mod)
     root = getattr(mod, func)()
     if root.name != name:
-        raise SystemExit(f"build: {spec['build']} made a root called {root.name}, not {name}")
+        raise SystemExit(f"build: {entry['build']} made a root called {root.name}, not {name}")
     tris = sum(kit.triangles_of(o) for o in bpy.data.objects)
     path = os.path.join(out, name + ".glb")
     export(path)
