@@ -70,10 +70,10 @@ def bounds(objs):
     return lo, hi
 
 
-def pose_at(objs, spec):
-    """Poses every animated node at a clip's time: spec "CLIP:SECONDS" (the importer names each
+def pose_at(objs, when):
+    """Poses every animated node at a clip's time: when is "CLIP:SECONDS" (the importer names each
     node's action CLIP_NODE)."""
-    clip, sec = spec.split(":")
+    clip, sec = when.split(":")
     sc = bpy.context.scene
     for o in objs:
         ad = o.animation_data
