@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/svg.h"
 #include "app/trace_file.h"
+#include "game/autoplay/autoplay.h"
 
 namespace app {
 
@@ -61,12 +62,6 @@ const std::set<std::string> kKnown{"sound",
                                    "trigger_enter",
                                    "trigger_exit",
                                    "collision_enter"};
-
-bool voice_line(const std::string& clip) {
-    for (const char* prefix : {"voice_", "story_", "child_level", "ducks_level"})
-        if (clip.rfind(prefix, 0) == 0) return true;
-    return false;
-}
 
 std::string fmt(double v, int decimals) {
     char buf[32];
@@ -219,7 +214,7 @@ public:
                      zone_n++);
             } else if (e.kind == "sound") {
                 std::string clip = e.str("clip");
-                if (voice_line(clip))
+                if (game::voice_line(clip))
                     mark(x, lane_y[kVoice], "#8e24aa", svg_time(e.time) + ": " + clip, clip, 0);
                 else
                     tick(x, lane_y[kSounds], "#9e9e9e", svg_time(e.time) + ": " + clip);

@@ -35,7 +35,7 @@ Played play(const fs::path& assets, double level_limit = 600) {
 }
 
 TEST(Autoplay, PlaysTheFixtureLevelThroughItsButtons) {
-    Played p = play(fixture() / "scenes" / "..");
+    Played p = play(fixture());
     ASSERT_EQ(p.report.levels.size(), 1u);
     const LevelResult& r = p.report.levels[0];
     EXPECT_EQ(r.outcome, LevelResult::Outcome::Completed) << r.result() << "\n" << p.log;
