@@ -15,6 +15,7 @@
 #include "app/svg.h"
 #include "app/trace_file.h"
 #include "game/autoplay/autoplay.h"
+#include "game/level/level_plan.h"
 
 namespace app {
 
@@ -277,7 +278,7 @@ void draw_timeline(const TimelineArgs& args) {
             runs.push_back({e.str("scene"), e.time, e.time, {}});
         } else if (e.kind == "watching" && !runs.empty()) {
             if (const Value* level = e.data.find("level");
-                level && level->is_int() && e.str("scene") == "scene_day")
+                level && level->is_int() && e.str("scene") == game::kGameplayScene)
                 runs.back().name = "Level " + std::to_string(level->as_int() + 1);
         }
         if (runs.empty()) runs.push_back({"before the first scene", e.time, e.time, {}});
