@@ -28,6 +28,7 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 
 constexpr int kLevels = game::kLevelCount;
+
 struct AutoplayOptions {
     std::string levels = "1-10";
     double level_limit = 600;

@@ -10,6 +10,7 @@
 
 #include "game/autoplay/screen.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_plan.h"
 #include "game/level_index.h"
 #include "game/menus/level_selection.h"
 #include "platform/automation/recording.h"
@@ -38,7 +39,6 @@ constexpr const char* kWatch = R"([
     {"what": "story scene", "ref": "GameManager.skip[*]"}])";
 
 constexpr const char* kHub = "mainmenu";
-constexpr const char* kGameplay = "scene_day";
 
 // How often autoplay looks at the screen and acts, in seconds of game time: about as often as a
 // quick player, and rarely enough to cost nothing beside the frames.
@@ -237,7 +237,7 @@ void Autoplay::arrived(const std::string& scene) {
         phase_ = Phase::Hub;
         return;
     }
-    if (scene == kGameplay && (phase_ == Phase::Loading || (phase_ == Phase::Leaving && go_next_))) {
+    if (scene == kGameplayScene && (phase_ == Phase::Loading || (phase_ == Phase::Leaving && go_next_))) {
         begin_level();
         return;
     }
@@ -316,7 +316,7 @@ void Autoplay::loading() {
     if (!load_failed_.empty())
         why = load_failed_;
     else if (now() - since_ > kLoadLimit)
-        why = std::string(kGameplay) + " did not load within " + fixed(kLoadLimit, 0) +
+        why = std::string(kGameplayScene) + " did not load within " + fixed(kLoadLimit, 0) +
               " s of the level button";
     if (why.empty()) return;
     r.outcome = LevelResult::Outcome::Failed;
@@ -346,7 +346,7 @@ void Autoplay::begin_level() {
         return finish(LevelResult::Outcome::Failed, "the game started level " + std::to_string(index + 1));
     game::GameManager* gm = game::GameManager::Instance.get();
     if (!gm || &gm->object().scene() != w_.scene())
-        return finish(LevelResult::Outcome::Failed, std::string(kGameplay) + " has no live GameManager");
+        return finish(LevelResult::Outcome::Failed, std::string(kGameplayScene) + " has no live GameManager");
     gm_ = gm;
     Object* bus = gm->Player.get();
     if (!bus) return finish(LevelResult::Outcome::Failed, "GameManager.Player names no bus");
