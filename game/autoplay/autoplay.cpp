@@ -616,7 +616,9 @@ std::string level_list(const std::vector<int>& levels) {
             ++j;
         if (!out.empty()) out += ", ";
         out += std::to_string(levels[i]);
-        if (j > i) out += "-" + std::to_string(levels[j]);
+        if (j > i)
+            out.append(1, '-').append(
+                std::to_string(levels[j])); // "-" + s: a false -Wrestrict of GCC 12 at -O3
         i = j + 1;
     }
     return out.empty() ? "none" : out;
