@@ -43,6 +43,23 @@ public:
     static void describe(Schema<Shape>& s);
 };
 
+// A model file, assets/models/<model>.glb, drawn at its object's transform moved by `center`,
+// turned by `rotation` and scaled by `scale`. Only the window reads the file, on first draw.
+// `paint` recolours the model's "paint" material (one model, many liveries). `clip` loops one of
+// the model's clips; left empty, a model with "idle" and "walk" clips plays them by how its object
+// moves, so figures walk at the speed the game moves them without the game knowing.
+class Model : public Component {
+public:
+    std::string model;
+    Vec3 center;
+    Quat rotation;
+    Vec3 scale{1, 1, 1};
+    Material paint;
+    std::string clip;
+
+    static void describe(Schema<Model>& s);
+};
+
 // Where a UI object sits, on a 1280x720 reference screen that the window scales to its size.
 // `anchor` is the point of the screen (0..1, from the top left) that `offset` counts from; the
 // rect's own `pivot` (0..1) sits there. Higher layers draw on top and take presses first.

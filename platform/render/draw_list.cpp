@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/components/lights_camera.h"
 #include "platform/core/world.h"
 #include "platform/render/meshes.h"
+#include "platform/render/model_library.h"
 
 namespace engine {
 
@@ -29,6 +31,11 @@ struct Walk {
         Mat4 model;
     };
     std::vector<Found> shapes;
+    struct FoundModel {
+        Model* model;
+        Mat4 world;
+    };
+    std::vector<FoundModel> models;
     struct FoundLamp {
         Light* light;
         Vec3 position;
@@ -46,6 +53,8 @@ struct Walk {
                 // A switched-off renderer hides its object, as it does for a mesh.
                 if (r && !r->live()) continue;
                 shapes.push_back({s, r.get(), m});
+            } else if (auto* md = dynamic_cast<Model*>(c.get())) {
+                models.push_back({md, m * Mat4::trs(md->center, md->rotation, md->scale)});
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 cameras.push_back(cam);
             } else if (auto* l = dynamic_cast<Light*>(c.get())) {
@@ -86,16 +95,135 @@ void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, V
     d.size[0] = float(metres.x), d.size[1] = float(metres.y), d.size[2] = float(metres.z), d.size[3] = 0;
 }
 
+// Lamp materials of the models that glow only at night; the rest glow always.
+bool night_only(const std::string& material) {
+    return material == "lamp_street" || material == "window_night";
+}
+// Lamps switched by the vehicle (head, tail, brake, indicators...): dark unless told.
+bool switched(const std::string& material) {
+    return material.starts_with("lamp_") && !night_only(material);
+}
+
+float to_display(double linear) {
+    return float(std::pow(std::clamp(linear, 0.0, 1.0), 1 / 2.2));
+}
+
+void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double night, DrawList& out) {
+    struct Sorted {
+        double key;
+        ModelDraw d;
+    };
+    std::vector<Sorted> opaque, transparent;
+    for (auto& f : walk.models) {
+        if (f.model->model.empty()) continue;
+        const LoadedModel* lm = ctx.library.get(f.model->model, walk.world.log());
+        if (!lm) continue;
+        Vec3 center = f.world.transform_point(lm->center);
+        Vec3 axes = f.world.axis_lengths();
+        double grow = std::max({axes.x, axes.y, axes.z});
+        if (!frustum.sees(center, lm->radius * grow + 0.5)) {
+            ++out.culled;
+            continue;
+        }
+        const gltf::Model& data = lm->data;
+        // The pose: a named clip looping, or the figure's clip by its motion, or rest.
+        const std::vector<Mat4>* global = &lm->rest;
+        std::vector<Mat4> posed;
+        int clip = -1;
+        double clip_time = 0;
+        if (!f.model->clip.empty()) {
+            clip = data.find_animation(f.model->clip);
+            if (clip >= 0) {
+                double d = data.animations[std::size_t(clip)].duration;
+                clip_time = d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
+            }
+        } else if (lm->idle >= 0 || lm->walk >= 0) {
+            auto& st = ctx.motion.update(f.model, *lm, f.model->object().position(), ctx.dt, ctx.frame);
+            clip = st.clip, clip_time = st.time;
+        }
+        if (clip >= 0) {
+            auto poses = gltf::rest_pose(data);
+            gltf::apply(data.animations[std::size_t(clip)], clip_time, poses);
+            posed = gltf::global_transforms(data, poses);
+            global = &posed;
+        }
+        Vec3 paint;
+        bool painted = false;
+        if (f.model->paint) {
+            paint = walk.material(f.model->paint).color;
+            painted = true;
+        }
+        double distance = (center - out.eye).length();
+        for (std::size_t n = 0; n < data.nodes.size(); ++n) {
+            const gltf::Node& node = data.nodes[n];
+            if (node.mesh < 0) continue;
+            int joints = -1;
+            Mat4 m = f.world * (*global)[n];
+            if (node.skin >= 0) {
+                const gltf::Skin& skin = data.skins[std::size_t(node.skin)];
+                joints = int(out.joints.size());
+                for (std::size_t j = 0; j < skin.joints.size(); ++j)
+                    out.joints.push_back((*global)[std::size_t(skin.joints[j])] * skin.inverse_bind[j]);
+                m = f.world;
+            }
+            const auto& prims = data.meshes[std::size_t(node.mesh)].primitives;
+            for (std::size_t p = 0; p < prims.size(); ++p) {
+                ModelDraw d;
+                d.model = lm;
+                d.mesh = node.mesh;
+                d.primitive = int(p);
+                d.joints = joints;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        d.instance.model[r * 4 + c] = m.at(r, c);
+                gltf::MaterialInfo mat;
+                if (prims[p].material >= 0) mat = data.materials[std::size_t(prims[p].material)];
+                Vec3 col = {to_display(mat.base_color.x), to_display(mat.base_color.y),
+                            to_display(mat.base_color.z)};
+                if (painted && prims[p].material == lm->paint) col = paint;
+                Vec3 glow = mat.emissive;
+                if (night_only(mat.name))
+                    glow = glow * night;
+                else if (switched(mat.name))
+                    glow = {};
+                d.instance.color[0] = float(col.x), d.instance.color[1] = float(col.y);
+                d.instance.color[2] = float(col.z), d.instance.color[3] = float(mat.alpha);
+                d.instance.emissive[0] = float(glow.x), d.instance.emissive[1] = float(glow.y);
+                d.instance.emissive[2] = float(glow.z), d.instance.emissive[3] = 0;
+                if (mat.blend)
+                    transparent.push_back({distance, d});
+                else
+                    opaque.push_back({distance, d});
+            }
+        }
+    }
+    ctx.motion.forget_older_than(ctx.frame);
+    // Opaque: by primitive (one instanced draw each), near to far within; skinned ones apart.
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Sorted& a, const Sorted& b) {
+        auto ka = std::tuple(a.d.model, a.d.mesh, a.d.primitive, a.d.joints >= 0);
+        auto kb = std::tuple(b.d.model, b.d.mesh, b.d.primitive, b.d.joints >= 0);
+        if (ka != kb) return ka < kb;
+        return a.key < b.key;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Sorted& a, const Sorted& b) { return a.key > b.key; });
+    for (auto& s : opaque)
+        out.model_opaque.push_back(s.d);
+    for (auto& s : transparent)
+        out.model_transparent.push_back(s.d);
+    out.drawn += int(opaque.size() + transparent.size());
+}
+
 } // namespace
 
-DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned) {
+DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned, ModelContext* models) {
     DrawList out;
     Scene* scene = world.scene();
     if (!scene) return out;
     RenderSettings& rs = scene->render_settings();
     out.ambient = rs.ambient_intensity;
 
-    Walk walk{world, warned, {}, {}, {}};
+    Walk walk{world, warned, {}, {}, {}, {}};
     if (rs.sky) {
         const MaterialDef& sky = walk.material(rs.sky);
         out.sky_top = sky.color;
@@ -160,6 +288,8 @@ DrawList build_draw_list(World& world, double aspect, std::set<std::string>& war
             for (auto& s : t)
                 out.transparent[k][p].push_back(s.d);
         }
+
+    if (models) add_models(walk, *models, frustum, std::clamp((0.9 - out.ambient) / 0.5, 0.0, 1.0), out);
 
     for (auto& l : walk.lamps) {
         if (l.light->intensity <= 0 || !frustum.sees(l.position, std::max(0.1, l.light->range))) continue;

@@ -3,6 +3,7 @@
 // active camera, each visible shape as an instance of its kind's mesh with its material, the
 // lamps, the sky and the light level. Built without GL so it can be checked headless.
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,34 @@ struct DrawInstance {
 };
 static_assert(sizeof(DrawInstance) == 28 * sizeof(float));
 
+// One primitive of a model at one place: its node's transform to the world (for a skinned mesh,
+// the model's own), its material's colour and the glow it shows now.
+struct ModelInstance {
+    float model[12];   // rows of the affine matrix
+    float color[4];    // rgb, alpha
+    float emissive[4]; // rgb, unused
+};
+static_assert(sizeof(ModelInstance) == 20 * sizeof(float));
+
+struct LoadedModel;
+struct ModelDraw {
+    const LoadedModel* model = nullptr;
+    int mesh = 0, primitive = 0;
+    int joints = -1; // skinned: its joint matrices start here in DrawList::joints
+    ModelInstance instance;
+};
+
+class ModelLibrary;
+class FigureMotion;
+// What drawing models needs beyond the world: where they come from, the figures' clip state,
+// the game time since the last frame and a frame count.
+struct ModelContext {
+    ModelLibrary& library;
+    FigureMotion& motion;
+    double dt = 0;
+    std::uint64_t frame = 0;
+};
+
 struct Lamp {
     Vec3 position, color; // colour times intensity
     double range = 10;
@@ -45,6 +74,10 @@ struct DrawList {
     // By shape kind and pattern: each pair is one instanced draw.
     using Batches = std::array<std::array<std::vector<DrawInstance>, kPatterns>, kShapeKinds>;
     Batches opaque, transparent;
+    // Opaque ones grouped by primitive, so that each group is one instanced draw; see-through
+    // ones far to near.
+    std::vector<ModelDraw> model_opaque, model_transparent;
+    std::vector<Mat4> joints;
     std::vector<Lamp> shaded_lamps;  // the nearest visible ones, at most kMaxShadedLamps
     std::vector<Lamp> visible_lamps; // every lamp in view, for their glow
     Vec3 sky_top{0.36, 0.58, 0.9}, sky_horizon{0.75, 0.85, 0.95};
@@ -53,7 +86,9 @@ struct DrawList {
 };
 
 // Material names that were missing are logged once each through `warned`.
-DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned);
+// Models are drawn only with a `models` context.
+DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned,
+                         ModelContext* models = nullptr);
 
 // 0 for no pattern; 1.. in the order the shader knows them.
 int pattern_number(const std::string& pattern);

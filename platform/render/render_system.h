@@ -1,6 +1,7 @@
 #pragma once
 // Rendering as the engine's frame step 8: reads the world after the frame and draws the 3D view
 // and the UI layer into the window's back buffer. The window loop swaps.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace engine {
 
+class FigureMotion;
+class ModelLibrary;
 class SceneRenderer;
 class UiLayer;
 class Window;
@@ -18,7 +21,8 @@ struct UiState;
 
 class RenderSystem : public System {
 public:
-    explicit RenderSystem(World& world) : world_(world) {}
+    explicit RenderSystem(World& world);
+    ~RenderSystem() override;
     void attach(Window* window, SceneRenderer* scene, UiLayer* ui, WindowInput* input, const UiState* state);
     void render() override;
     // The 3D view's share of the window's size in each direction (0.25..1).
@@ -37,6 +41,11 @@ private:
     bool drew_ = false;
     double scale_ = 1;
     int drawn_ = 0;
+    // Made with the system, filled on first draw: a run that never draws never reads a model.
+    std::unique_ptr<ModelLibrary> models_;
+    std::unique_ptr<FigureMotion> motion_;
+    double last_time_ = 0;
+    std::uint64_t frame_ = 0;
 };
 
 } // namespace engine

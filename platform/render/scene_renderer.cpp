@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/render/meshes.h"
+#include "platform/render/model_library.h"
 #include "platform/render/shaders.h"
 
 namespace engine {
@@ -214,6 +215,56 @@ void main() {
 }
 )";
 
+// Models: one instanced draw per primitive (static ones), or one draw per figure with its joint
+// matrices (SKIN). Lit like the shapes: sun and sky per vertex, lamps per pixel (LAMPS).
+const char* kModelVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_joints;
+layout(location = 4) in vec4 a_weights;
+layout(location = 5) in vec4 i_row0;
+layout(location = 6) in vec4 i_row1;
+layout(location = 7) in vec4 i_row2;
+layout(location = 8) in vec4 i_color;
+layout(location = 9) in vec4 i_emissive;
+uniform mat4 u_view_projection;
+uniform vec3 u_eye;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_color;
+uniform vec3 u_ground_color;
+#if SKIN
+uniform mat4 u_joints[32];
+#endif
+out vec3 v_light;
+out vec3 v_from_eye;
+flat out vec4 v_color;
+#if LAMPS
+out vec3 v_world;
+out vec3 v_normal;
+#endif
+void main() {
+    mat4 model = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+#if SKIN
+    mat4 skin = a_weights.x * u_joints[int(a_joints.x)] + a_weights.y * u_joints[int(a_joints.y)] +
+                a_weights.z * u_joints[int(a_joints.z)] + a_weights.w * u_joints[int(a_joints.w)];
+    model = model * skin;
+#endif
+    vec4 world = model * vec4(a_position, 1.0);
+    vec3 n = normalize(mat3(model) * a_normal);
+    v_light = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y) + u_sun_color * max(dot(n, u_sun_direction), 0.0);
+    v_light += i_emissive.rgb / max(i_color.rgb, vec3(0.05));
+    v_from_eye = world.xyz - u_eye;
+    v_color = i_color;
+#if LAMPS
+    v_world = world.xyz;
+    v_normal = n;
+#endif
+    gl_Position = u_view_projection * world;
+}
+)";
+
 // How much the lamps show: nothing in daylight, fully at night.
 double lamp_strength(const DrawList& list) {
     return std::clamp((0.9 - list.ambient) / 0.5, 0.0, 1.0);
@@ -232,6 +283,7 @@ SceneRenderer::SceneRenderer(const char* version) {
     glow_ = gl::program(version, kGlowVertex, kGlowFragment, "glow");
 
     glGenBuffers(1, &instances_);
+    glGenBuffers(1, &model_instances_);
     for (int k = 0; k < kShapeKinds; ++k) {
         MeshData data = build_mesh(static_cast<Shape::Kind>(k));
         Mesh& m = meshes_[static_cast<std::size_t>(k)];
@@ -283,6 +335,16 @@ SceneRenderer::~SceneRenderer() {
         glDeleteVertexArrays(1, &m.vao);
     }
     glDeleteBuffers(1, &instances_);
+    glDeleteBuffers(1, &model_instances_);
+    for (auto& [m, g] : gpu_models_)
+        for (auto& mesh : g.meshes)
+            for (auto& p : mesh) {
+                glDeleteBuffers(1, &p.vertices);
+                glDeleteBuffers(1, &p.indices);
+                glDeleteVertexArrays(1, &p.vao);
+            }
+    for (GLuint p : models_)
+        if (p) glDeleteProgram(p);
     glDeleteBuffers(1, &glow_buffer_);
     glDeleteVertexArrays(1, &sky_vao_);
     glDeleteVertexArrays(1, &glow_vao_);
@@ -387,6 +449,142 @@ GLuint SceneRenderer::shape_program(std::size_t v) {
     return prog;
 }
 
+GLuint SceneRenderer::model_program(std::size_t v) {
+    if (models_[v]) return models_[v];
+    int skin = int(v % 2), lamps = int(v / 2);
+    std::string defines = "#define PATTERN 0\n#define SKIN " + std::to_string(skin) + "\n#define LAMPS " +
+                          std::to_string(lamps) + "\n";
+    std::string vertex = defines + kModelVertex, fragment = defines + kShapeFragment;
+    std::string name = std::string("models") + (skin ? ", skinned" : "") + (lamps ? ", lamps" : "");
+    GLuint prog = gl::program(version_.c_str(), vertex.c_str(), fragment.c_str(), name.c_str());
+    models_[v] = prog;
+    auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
+    model_uniforms_[v] = {at("u_view_projection"), at("u_eye"),           at("u_sun_direction"),
+                          at("u_sun_color"),       at("u_sky_color"),     at("u_ground_color"),
+                          at("u_fog_color"),       at("u_fog_range"),     at("u_time"),
+                          at("u_lamp_count"),      at("u_lamp_position"), at("u_lamp_color"),
+                          at("u_lamp_spot")};
+    model_joints_[v] = at("u_joints");
+    return prog;
+}
+
+SceneRenderer::GpuModel& SceneRenderer::upload(const LoadedModel& model) {
+    auto it = gpu_models_.find(&model);
+    if (it != gpu_models_.end()) return it->second;
+    GpuModel& g = gpu_models_[&model];
+    for (const gltf::Mesh& mesh : model.data.meshes) {
+        g.meshes.emplace_back();
+        for (const gltf::Primitive& p : mesh.primitives) {
+            std::size_t n = p.vertex_count();
+            // position, normal, uv, joints, weights
+            std::vector<float> v(n * 16, 0.0f);
+            for (std::size_t i = 0; i < n; ++i) {
+                float* o = v.data() + i * 16;
+                std::copy_n(p.positions.data() + i * 3, 3, o);
+                std::copy_n(p.normals.data() + i * 3, 3, o + 3);
+                if (!p.uvs.empty()) std::copy_n(p.uvs.data() + i * 2, 2, o + 6);
+                if (!p.joints.empty())
+                    for (int k = 0; k < 4; ++k)
+                        o[8 + k] = float(p.joints[i * 4 + std::size_t(k)]);
+                if (!p.weights.empty()) std::copy_n(p.weights.data() + i * 4, 4, o + 12);
+            }
+            GpuPrimitive gp;
+            glGenVertexArrays(1, &gp.vao);
+            glBindVertexArray(gp.vao);
+            glGenBuffers(1, &gp.vertices);
+            glBindBuffer(GL_ARRAY_BUFFER, gp.vertices);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+            const GLsizei stride = 16 * sizeof(float);
+            const GLint widths[5] = {3, 3, 2, 4, 4};
+            const std::size_t offsets[5] = {0, 3, 6, 8, 12};
+            for (GLuint a = 0; a < 5; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribPointer(a, widths[a], GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(offsets[a] * sizeof(float)));
+            }
+            glGenBuffers(1, &gp.indices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gp.indices);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(std::uint32_t)),
+                         p.indices.data(), GL_STATIC_DRAW);
+            gp.count = GLsizei(p.indices.size());
+            for (GLuint a = 5; a < 10; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
+            if (p.material >= 0) gp.double_sided = model.data.materials[std::size_t(p.material)].double_sided;
+            g.meshes.back().push_back(gp);
+        }
+    }
+    glBindVertexArray(0);
+    return g;
+}
+
+void SceneRenderer::stage_models(const DrawList& list) {
+    model_staged_.clear();
+    for (auto* group : {&list.model_opaque, &list.model_transparent})
+        for (const ModelDraw& d : *group)
+            model_staged_.push_back(d.instance);
+    if (model_staged_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, model_instances_);
+    auto bytes = GLsizeiptr(model_staged_.size() * sizeof(ModelInstance));
+    if (bytes > model_capacity_) model_capacity_ = std::max<GLsizeiptr>(bytes, model_capacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, model_capacity_, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, model_staged_.data());
+}
+
+void SceneRenderer::draw_models(const DrawList& list, double time, bool lamps, bool transparent) {
+    const auto& draws = transparent ? list.model_transparent : list.model_opaque;
+    if (draws.empty()) return;
+    std::size_t first = transparent ? list.model_opaque.size() : 0;
+    std::size_t program = models_.size();
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    for (std::size_t i = 0; i < draws.size();) {
+        const ModelDraw& d = draws[i];
+        // A run of the same primitive, unskinned, is one instanced draw.
+        std::size_t run = 1;
+        if (d.joints < 0 && !transparent)
+            while (i + run < draws.size() && draws[i + run].model == d.model &&
+                   draws[i + run].mesh == d.mesh && draws[i + run].primitive == d.primitive &&
+                   draws[i + run].joints < 0)
+                ++run;
+        std::size_t v = (d.joints >= 0 ? 1 : 0) + (lamps ? 2 : 0);
+        if (v != program) {
+            program = v;
+            glUseProgram(model_program(v));
+            set_uniforms(model_uniforms_[v], list, time);
+        }
+        if (d.joints >= 0) {
+            const auto& skin = d.model->data.skins;
+            std::size_t count = 0;
+            for (const auto& node : d.model->data.nodes)
+                if (node.mesh == d.mesh && node.skin >= 0) count = skin[std::size_t(node.skin)].joints.size();
+            count = std::min<std::size_t>(count, 32);
+            glUniformMatrix4fv(model_joints_[v], GLsizei(count), GL_FALSE,
+                               list.joints[std::size_t(d.joints)].m.data());
+        }
+        GpuPrimitive& gp = upload(*d.model).meshes[std::size_t(d.mesh)][std::size_t(d.primitive)];
+        if (gp.double_sided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        glBindVertexArray(gp.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, model_instances_);
+        for (GLuint a = 0; a < 5; ++a)
+            glVertexAttribPointer(
+                5 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
+                reinterpret_cast<const void*>((first + i) * sizeof(ModelInstance) + a * 4 * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, gp.count, GL_UNSIGNED_INT, nullptr, GLsizei(run));
+        i += run;
+    }
+}
+
 void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
     int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
     if (scale >= 1 || !list.has_camera) return draw_view(list, width, height, time);
@@ -443,12 +641,14 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
                 draws.push_back({k, p, staged_.size(), batch.size(), transparent});
                 staged_.insert(staged_.end(), batch.begin(), batch.end());
             }
-    if (staged_.empty()) return draw_glow(list);
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
     auto bytes = GLsizeiptr(staged_.size() * sizeof(DrawInstance));
     if (bytes > capacity_) capacity_ = std::max<GLsizeiptr>(bytes, capacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW); // a fresh buffer each frame
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staged_.data());
+    if (bytes > 0) {
+        glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW); // a fresh buffer each frame
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staged_.data());
+    }
+    stage_models(list);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -461,34 +661,42 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     bool lamps = lamp_strength(list) > 0 && !list.shaded_lamps.empty();
     std::size_t program = shapes_.size();
     bool blending = false;
-    for (const Draw& d : draws) {
-        if (d.pattern + (lamps ? kPatterns : 0) != program) {
-            program = d.pattern + (lamps ? kPatterns : 0);
-            glUseProgram(shape_program(program));
-            set_uniforms(uniforms_[program], list, time);
-        }
-        if (d.transparent != blending) {
-            blending = d.transparent;
-            if (blending) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
+    auto draw_shapes = [&](bool transparent) {
+        for (const Draw& d : draws) {
+            if (d.transparent != transparent) continue;
+            if (d.pattern + (lamps ? kPatterns : 0) != program) {
+                program = d.pattern + (lamps ? kPatterns : 0);
+                glUseProgram(shape_program(program));
+                set_uniforms(uniforms_[program], list, time);
             }
+            if (d.transparent != blending) {
+                blending = d.transparent;
+                if (blending) {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                    glDepthMask(GL_FALSE);
+                }
+            }
+            // Planes are seen from both sides; closed shapes only from outside.
+            if (static_cast<Shape::Kind>(d.kind) == Shape::Kind::Plane)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+            Mesh& mesh = meshes_[d.kind];
+            glBindVertexArray(mesh.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instances_);
+            for (GLuint a = 0; a < 7; ++a)
+                glVertexAttribPointer(
+                    2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                    reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
         }
-        // Planes are seen from both sides; closed shapes only from outside.
-        if (static_cast<Shape::Kind>(d.kind) == Shape::Kind::Plane)
-            glDisable(GL_CULL_FACE);
-        else
-            glEnable(GL_CULL_FACE);
-        Mesh& mesh = meshes_[d.kind];
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instances_);
-        for (GLuint a = 0; a < 7; ++a)
-            glVertexAttribPointer(
-                2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
-    }
+    };
+    draw_shapes(false);
+    draw_models(list, time, lamps, false);
+    program = shapes_.size();
+    draw_shapes(true);
+    draw_models(list, time, lamps, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -2,6 +2,7 @@
 // Draws a frame's draw list with GL: the sky, the shapes (one instanced draw per shape kind),
 // lamps' glow. Meshes are made once, when the renderer is.
 #include <array>
+#include <map>
 #include <string>
 
 #include "platform/render/draw_list.h"
@@ -36,6 +37,27 @@ private:
     GLuint shape_program(std::size_t variant); // throws when it does not build
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
+
+    struct GpuPrimitive {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei count = 0;
+        bool double_sided = false;
+    };
+    struct GpuModel {
+        std::vector<std::vector<GpuPrimitive>> meshes;
+    };
+    // Uploaded on first draw; the library keeps every model for the run, so the key stays valid.
+    GpuModel& upload(const LoadedModel& model);
+    GLuint model_program(std::size_t variant); // skinned + 2 * lamps
+    void stage_models(const DrawList& list);
+    void draw_models(const DrawList& list, double time, bool lamps, bool transparent);
+    std::map<const LoadedModel*, GpuModel> gpu_models_;
+    std::array<GLuint, 4> models_{};
+    std::array<Uniforms, 4> model_uniforms_{};
+    std::array<GLint, 4> model_joints_{};
+    GLuint model_instances_ = 0;
+    GLsizeiptr model_capacity_ = 0;
+    std::vector<ModelInstance> model_staged_;
 
     // One program per pattern, without and with lamps.
     std::array<GLuint, 2 * kPatterns> shapes_{};

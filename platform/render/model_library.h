@@ -1,0 +1,67 @@
+#pragma once
+// The models a frame draws, read from assets/models/ the first time one is asked for and kept;
+// and the clip each figure plays, worked out from how its object moves. Plain C++ (no GL): the
+// window's renderer uploads what this reads; headless runs never make one, so never parse a file.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/render/gltf.h"
+
+namespace engine {
+
+class Log;
+class Model;
+
+// A model with what drawing it needs every frame worked out once.
+struct LoadedModel {
+    gltf::Model data;
+    std::vector<Mat4> rest; // each node's transform to the root at rest
+    Vec3 center;            // of a sphere round every mesh at rest, in the root's frame
+    double radius = 0;
+    int idle = -1, walk = -1, step_up = -1, sit = -1; // clips, -1 where the model has none
+    double walk_speed = 1.4;                          // metres a second at clip rate 1
+    double step_height = 0.35;
+    int paint = -1; // the material a Model's `paint` recolours
+};
+
+class ModelLibrary {
+public:
+    explicit ModelLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // Null for a model whose file is missing or bad; its error goes to `log` once.
+    const LoadedModel* get(const std::string& name, Log& log);
+
+private:
+    std::filesystem::path dir_;
+    std::map<std::string, std::unique_ptr<LoadedModel>, std::less<>> models_;
+    std::set<std::string, std::less<>> failed_;
+};
+
+LoadedModel prepare(gltf::Model data);
+
+// Which clip a figure plays and where in it, from its object's motion frame to frame: walking
+// (at the clip rate its speed asks for) while it moves along the ground, stepping up while it
+// rises onto a step, idle while it stands. Keyed by the Model component; figures not seen for a
+// frame are forgotten.
+class FigureMotion {
+public:
+    struct State {
+        Vec3 position;
+        double speed = 0; // smoothed, metres a second along the ground
+        int clip = -1;
+        double time = 0; // seconds into the clip
+        std::uint64_t frame = 0;
+    };
+    // The clip and time for this frame; `dt` is the game time since the last frame.
+    const State& update(const Model* key, const LoadedModel& model, Vec3 position, double dt,
+                        std::uint64_t frame);
+    void forget_older_than(std::uint64_t frame);
+
+private:
+    std::map<const Model*, State> states_;
+};
+
+} // namespace engine
