@@ -82,17 +82,23 @@ struct Walk {
     }
 };
 
+// Materials are written as they look; light is summed in linear terms.
+float linear(double c) {
+    return float(std::pow(std::clamp(c, 0.0, 1.0), 2.2));
+}
+
 void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, Vec3 metres) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             d.model[r * 4 + c] = m.at(r, c);
-    d.color[0] = float(mat.color.x), d.color[1] = float(mat.color.y), d.color[2] = float(mat.color.z);
+    d.color[0] = linear(mat.color.x), d.color[1] = linear(mat.color.y), d.color[2] = linear(mat.color.z);
     d.color[3] = float(mat.alpha);
-    d.pattern[0] = float(mat.pattern_color.x), d.pattern[1] = float(mat.pattern_color.y);
-    d.pattern[2] = float(mat.pattern_color.z), d.pattern[3] = float(pattern_number(mat.pattern));
+    d.pattern[0] = linear(mat.pattern_color.x), d.pattern[1] = linear(mat.pattern_color.y);
+    d.pattern[2] = linear(mat.pattern_color.z), d.pattern[3] = float(pattern_number(mat.pattern));
     d.params[0] = float(mat.scale > 0 ? mat.scale : 1), d.params[1] = float(mat.emissive);
     d.params[2] = float(offset.x), d.params[3] = float(offset.y);
-    d.size[0] = float(metres.x), d.size[1] = float(metres.y), d.size[2] = float(metres.z), d.size[3] = 0;
+    d.size[0] = float(metres.x), d.size[1] = float(metres.y), d.size[2] = float(metres.z);
+    d.size[3] = float(detail_texture(mat.texture));
 }
 
 // Lamp materials of the models that glow only at night; the rest glow always.
@@ -104,8 +110,15 @@ bool switched(const std::string& material) {
     return material.starts_with("lamp_") && !night_only(material);
 }
 
-float to_display(double linear) {
-    return float(std::pow(std::clamp(linear, 0.0, 1.0), 1 / 2.2));
+// The surface texture a model's material takes, by the names the models use.
+int model_texture(const std::string& material) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"wall_brick", "brick"},    {"wall_render", "concrete"}, {"wall_concrete", "concrete"},
+        {"wall_panel", "concrete"}, {"roof_tiles", "tiles"},     {"roof_flat", "asphalt"},
+        {"paving", "paving"},       {"glass_window", "glass"},   {"tyre", "asphalt"}};
+    for (auto& [m, t] : names)
+        if (material == m) return detail_texture(t);
+    return 0;
 }
 
 void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double night, DrawList& out) {
@@ -178,9 +191,9 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double ni
                         d.instance.model[r * 4 + c] = m.at(r, c);
                 gltf::MaterialInfo mat;
                 if (prims[p].material >= 0) mat = data.materials[std::size_t(prims[p].material)];
-                Vec3 col = {to_display(mat.base_color.x), to_display(mat.base_color.y),
-                            to_display(mat.base_color.z)};
-                if (painted && prims[p].material == lm->paint) col = paint;
+                Vec3 col = mat.base_color;
+                if (painted && prims[p].material == lm->paint)
+                    col = {linear(paint.x), linear(paint.y), linear(paint.z)};
                 Vec3 glow = mat.emissive;
                 if (night_only(mat.name))
                     glow = glow * night;
@@ -189,7 +202,8 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double ni
                 d.instance.color[0] = float(col.x), d.instance.color[1] = float(col.y);
                 d.instance.color[2] = float(col.z), d.instance.color[3] = float(mat.alpha);
                 d.instance.emissive[0] = float(glow.x), d.instance.emissive[1] = float(glow.y);
-                d.instance.emissive[2] = float(glow.z), d.instance.emissive[3] = 0;
+                d.instance.emissive[2] = float(glow.z),
+                d.instance.emissive[3] = float(model_texture(mat.name));
                 if (mat.blend)
                     transparent.push_back({distance, d});
                 else
@@ -307,6 +321,119 @@ DrawList build_draw_list(World& world, double aspect, std::set<std::string>& war
         return (a.position - out.eye).length() < (b.position - out.eye).length();
     });
     if (out.shaded_lamps.size() > kMaxShadedLamps) out.shaded_lamps.resize(kMaxShadedLamps);
+    return out;
+}
+
+} // namespace engine
+
+namespace engine {
+
+LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int tile, int per_tile) {
+    LampTiles out;
+    out.columns = (width + tile - 1) / tile;
+    out.rows = (height + tile - 1) / tile;
+    std::size_t tiles = std::size_t(out.columns) * std::size_t(out.rows);
+    out.ids.assign(tiles * std::size_t(per_tile), 0);
+    if (list.shaded_lamps.empty() || tiles == 0) return out;
+    Mat4 vp = list.projection * list.view;
+    std::vector<float> best(tiles * std::size_t(per_tile), 0.0f);
+    for (std::size_t i = 0; i < list.shaded_lamps.size() && i < 255; ++i) {
+        const Lamp& l = list.shaded_lamps[i];
+        // The sphere round what the lamp can light: all of its range, or a cone's part of it.
+        Vec3 c = l.position;
+        double r = l.range;
+        if (l.cos_cutoff > 0.64) { // half-angle under 50 degrees
+            double ca = l.cos_cutoff, sa = std::sqrt(1 - ca * ca);
+            c = l.position + l.direction * (l.range * 0.5);
+            r = l.range * std::max(0.5, std::hypot(ca - 0.5, sa));
+        }
+        // Its box's corners on the screen; one behind the eye makes the rect the whole screen.
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        bool behind = false;
+        for (int k = 0; k < 8; ++k) {
+            Vec3 p{c.x + (k & 1 ? r : -r), c.y + (k & 2 ? r : -r), c.z + (k & 4 ? r : -r)};
+            double w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+            if (w < list.near_clip) {
+                behind = true;
+                break;
+            }
+            double x = (vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3)) / w;
+            double y = (vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3)) / w;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        if (behind) x0 = y0 = -1, x1 = y1 = 1;
+        if (x1 < -1 || y1 < -1 || x0 > 1 || y0 > 1) continue;
+        auto col = [&](double ndc) {
+            return std::clamp(int((ndc * 0.5 + 0.5) * width) / tile, 0, out.columns - 1);
+        };
+        auto row = [&](double ndc) {
+            return std::clamp(int((ndc * 0.5 + 0.5) * height) / tile, 0, out.rows - 1);
+        };
+        // How much it matters: bright, wide and near ones first.
+        double weight = (l.color.x + l.color.y + l.color.z + 0.01) * l.range /
+                        ((l.position - list.eye).length() + l.range);
+        for (int ty = row(y0); ty <= row(y1); ++ty)
+            for (int tx = col(x0); tx <= col(x1); ++tx) {
+                std::size_t at =
+                    (std::size_t(ty) * std::size_t(out.columns) + std::size_t(tx)) * std::size_t(per_tile);
+                // Insert by weight, dropping the weakest past `per_tile`.
+                std::uint8_t id = std::uint8_t(i + 1);
+                float w = float(weight);
+                for (int k = 0; k < per_tile; ++k) {
+                    std::size_t s = at + std::size_t(k);
+                    if (out.ids[s] == 0 || w > best[s]) {
+                        std::swap(out.ids[s], id);
+                        std::swap(best[s], w);
+                        if (id == 0) break;
+                    }
+                }
+            }
+    }
+    for (std::size_t t = 0; t < tiles; ++t)
+        if (out.ids[t * std::size_t(per_tile)]) ++out.lit_tiles;
+    return out;
+}
+
+SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size) {
+    // The camera's forward and the half-extents of its view at one metre, from its matrices.
+    Vec3 forward = Vec3{list.view.at(2, 0), list.view.at(2, 1), list.view.at(2, 2)} * -1.0;
+    double ty = 1 / std::max(1e-6, double(list.projection.at(1, 1)));
+    double tx = 1 / std::max(1e-6, double(list.projection.at(0, 0)));
+    double far = std::min(distance, list.far_clip);
+    // The sphere through the slice's far corners, its centre on the view's axis.
+    double k = tx * tx + ty * ty;
+    double along = std::min(far, 0.5 * far * (1 + k));
+    Vec3 center = list.eye + forward * along;
+    double radius = std::sqrt((far - along) * (far - along) + far * far * k);
+    // The sun's frame: z towards the sun.
+    Vec3 lz = to_sun.normalized();
+    Vec3 lx = cross(std::abs(lz.y) > 0.99 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}, lz).normalized();
+    Vec3 ly = cross(lz, lx);
+    double texel_m = 2 * radius / size;
+    double cx = std::floor(dot(center, lx) / texel_m) * texel_m,
+           cy = std::floor(dot(center, ly) / texel_m) * texel_m;
+    double cz = dot(center, lz);
+    double z_near = cz + radius + reach, z_far = cz - radius; // larger z: nearer the sun
+    Mat4 m;
+    m.m.fill(0);
+    auto row = [&](int r, Vec3 axis, double scale, double offset) {
+        m.at(r, 0) = float(axis.x * scale), m.at(r, 1) = float(axis.y * scale),
+                m.at(r, 2) = float(axis.z * scale);
+        m.at(r, 3) = float(offset);
+    };
+    row(0, lx, 1 / radius, -cx / radius);
+    row(1, ly, 1 / radius, -cy / radius);
+    // Depth -1 at the sun's end of the box, 1 at the far end.
+    double depth = z_near - z_far;
+    row(2, lz, -2 / depth, (z_near + z_far) / depth);
+    m.at(3, 3) = 1;
+    SunShadow out;
+    out.view_projection = m;
+    Mat4 bias;
+    for (int r = 0; r < 3; ++r)
+        bias.at(r, r) = 0.5f, bias.at(r, 3) = 0.5f;
+    out.lookup = bias * m;
+    out.texel = 1.0 / size;
     return out;
 }
 

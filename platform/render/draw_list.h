@@ -16,8 +16,8 @@ namespace engine {
 class World;
 
 inline constexpr int kShapeKinds = 6;
-inline constexpr int kPatterns = 9; // none, then the eight named ones
-inline constexpr int kMaxShadedLamps = 8;
+inline constexpr int kPatterns = 9;        // none, then the eight named ones
+inline constexpr int kMaxShadedLamps = 32; // nearest lamps in view; each screen tile takes a few of them
 // Drawn for a material name that is in no library.
 inline constexpr Vec3 kMissingColor{1, 0, 1};
 
@@ -89,6 +89,28 @@ struct DrawList {
 // Models are drawn only with a `models` context.
 DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned,
                          ModelContext* models = nullptr);
+
+// Which lamps light each screen tile of `tile` pixels: at most `per_tile` of them, the ones that
+// matter most there, so a pixel's cost does not grow with the lamps of the street. `ids` holds
+// `per_tile` bytes a tile, row by row from the bottom left as GL counts: an index into
+// `shaded_lamps` plus 1, 0 for none (the rest of the tile's bytes are 0 too).
+struct LampTiles {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> ids;
+    int lit_tiles = 0;
+};
+LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int tile, int per_tile);
+
+// The sun's shadow map over the near part of the view: an orthographic box round the view's
+// first `distance` metres (a sphere, so it does not swim as the view turns), its centre
+// snapped to whole texels of a `size`-texel map so edges do not crawl as the view moves,
+// reaching `reach` metres further towards the sun for the casters.
+struct SunShadow {
+    Mat4 view_projection; // world to the map's clip space
+    Mat4 lookup;          // world to 0..1 map coordinates and depth
+    double texel = 0;     // one texel in 0..1 map coordinates
+};
+SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size);
 
 // 0 for no pattern; 1.. in the order the shader knows them.
 int pattern_number(const std::string& pattern);

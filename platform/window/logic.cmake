@@ -3,7 +3,7 @@
 # says and the window tests link it headless. The same files are part of `platform_window`.
 set(root ${PROJECT_SOURCE_DIR}/platform)
 add_library(platform_window_logic STATIC
-    ${root}/render/draw_list.cpp ${root}/render/gltf.cpp ${root}/render/meshes.cpp ${root}/render/model_library.cpp ${root}/render/ui_layout.cpp
+    ${root}/render/draw_list.cpp ${root}/render/gltf.cpp ${root}/render/meshes.cpp ${root}/render/model_library.cpp ${root}/render/textures.cpp ${root}/render/ui_layout.cpp
     ${root}/render/view.cpp ${root}/window/frame_stats.cpp ${root}/window/key_map.cpp
     ${root}/window/script.cpp)
 # Uses the engine's headers; whoever links it links the engine too.

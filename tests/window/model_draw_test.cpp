@@ -61,9 +61,8 @@ TEST_F(ModelDraws, EachPrimitiveAtItsPlaceWithItsMaterialAndOneRunPerPrimitive) 
     EXPECT_FLOAT_EQ(a.instance.model[3], 0.0f);   // x of PostA
     EXPECT_FLOAT_EQ(b.instance.model[3], 2.0f);   // x of PostB
     EXPECT_FLOAT_EQ(a.instance.model[11], 10.0f); // z
-    // The file's colour (linear 0.5, 0.25, 0.125 shown in display terms); `paint` recolours the
-    // material called "paint".
-    EXPECT_NEAR(a.instance.color[0], std::pow(0.5, 1 / 2.2), 1e-5);
+    // The file's (linear) colour; `paint` recolours the material called "paint".
+    EXPECT_FLOAT_EQ(a.instance.color[0], 0.5f);
     EXPECT_FLOAT_EQ(b.instance.color[0], 1.0f) << "painted red";
     EXPECT_FLOAT_EQ(b.instance.color[1], 0.0f);
     // The figure is skinned: its two joint matrices are in the list.
