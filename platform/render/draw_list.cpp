@@ -82,9 +82,11 @@ struct Walk {
     }
 };
 
-// Materials are written as they look; light is summed in linear terms.
+// Materials are written as they look; light is summed in linear terms. The display's gamma is
+// taken as 2 (the shaders' square root).
 float linear(double c) {
-    return float(std::pow(std::clamp(c, 0.0, 1.0), 2.2));
+    c = std::clamp(c, 0.0, 1.0);
+    return float(c * c);
 }
 
 void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, Vec3 metres) {

@@ -29,7 +29,7 @@ void set3(GLint at, Vec3 v) {
 }
 
 Vec3 linear(Vec3 c) {
-    return {std::pow(c.x, 2.2), std::pow(c.y, 2.2), std::pow(c.z, 2.2)};
+    return c * c; // the display's gamma taken as 2, as the shaders do
 }
 
 } // namespace
@@ -96,7 +96,8 @@ SceneRenderer::SceneRenderer(const char* version) {
                         GL_UNSIGNED_BYTE, t.rgba.data());
     }
     glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // The nearer mip level only: half the texel reads of blending two.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -190,12 +191,13 @@ GLuint SceneRenderer::build(const std::string& defines, const char* vertex, cons
 GLuint SceneRenderer::shape_program(std::size_t v) {
     if (shapes_[v]) return shapes_[v];
     // Made on first use: each program a software renderer compiles costs memory.
-    int p = int(v % kPatterns), lamps = int(v / kPatterns) % 2, shadows = int(v / kPatterns / 2);
+    int p = int(v % kPatterns), lamps = int(v / kPatterns) % 2, shadows = int(v / kPatterns / 2) % 2,
+        textured = int(v / kPatterns / 4);
     std::string defines = "#define PATTERN " + std::to_string(p) + "\n#define LAMPS " +
                           std::to_string(lamps) + "\n#define SHADOWS " + std::to_string(shadows) +
-                          "\n#define DEPTH_ONLY 0\n";
-    std::string name =
-        "shapes, pattern " + std::to_string(p) + (lamps ? ", lamps" : "") + (shadows ? ", shadows" : "");
+                          "\n#define TEXTURED " + std::to_string(textured) + "\n#define DEPTH_ONLY 0\n";
+    std::string name = "shapes, pattern " + std::to_string(p) + (lamps ? ", lamps" : "") +
+                       (shadows ? ", shadows" : "") + (textured ? ", textured" : "");
     shapes_[v] =
         build(defines, shaders::kShapeVertex.c_str(), shaders::kSurfaceFragment, name, shape_uniforms_[v]);
     return shapes_[v];
@@ -203,12 +205,12 @@ GLuint SceneRenderer::shape_program(std::size_t v) {
 
 GLuint SceneRenderer::model_program(std::size_t v) {
     if (models_[v]) return models_[v];
-    int skin = int(v % 2), lamps = int(v / 2) % 2, shadows = int(v / 4);
+    int skin = int(v % 2), lamps = int(v / 2) % 2, shadows = int(v / 4) % 2, textured = int(v / 8);
     std::string defines = "#define PATTERN 0\n#define SKIN " + std::to_string(skin) + "\n#define LAMPS " +
                           std::to_string(lamps) + "\n#define SHADOWS " + std::to_string(shadows) +
-                          "\n#define DEPTH_ONLY 0\n";
+                          "\n#define TEXTURED " + std::to_string(textured) + "\n#define DEPTH_ONLY 0\n";
     std::string name = std::string("models") + (skin ? ", skinned" : "") + (lamps ? ", lamps" : "") +
-                       (shadows ? ", shadows" : "");
+                       (shadows ? ", shadows" : "") + (textured ? ", textured" : "");
     models_[v] =
         build(defines, shaders::kModelVertex.c_str(), shaders::kSurfaceFragment, name, model_uniforms_[v]);
     return models_[v];
@@ -329,19 +331,35 @@ SceneRenderer::GpuModel& SceneRenderer::upload(const LoadedModel& model) {
 }
 
 void SceneRenderer::stage(const DrawList& list) {
-    // All of the frame's instances into one buffer each, in the order of the draws.
+    // All of the frame's instances into one buffer each, in the order of the draws: the
+    // untextured and textured ones of each batch apart (a software renderer samples a texture
+    // for every pixel of a program that has one, used or not), then the shadow casters again.
     staged_.clear();
     draws_.clear();
+    casters_.clear();
     // Solids before planes (the last kind: the ground is mostly hidden behind the solids),
     // see-through ones last.
     for (bool transparent : {false, true})
         for (std::size_t k = 0; k < kShapeKinds; ++k)
             for (std::size_t p = 0; p < kPatterns; ++p) {
                 auto& batch = (transparent ? list.transparent : list.opaque)[k][p];
-                if (batch.empty()) continue;
-                draws_.push_back({k, p, staged_.size(), batch.size(), transparent});
-                staged_.insert(staged_.end(), batch.begin(), batch.end());
+                for (bool textured : {false, true}) {
+                    std::size_t first = staged_.size();
+                    for (const DrawInstance& d : batch)
+                        if ((d.size[3] > 0.5f) == textured) staged_.push_back(d);
+                    if (staged_.size() > first)
+                        draws_.push_back({k, p, first, staged_.size() - first, transparent, textured});
+                }
             }
+    // Casters: what stands up. The ground, roads and pavements take shadows but casting them
+    // would fill the whole map for nothing.
+    for (std::size_t k = 0; k + 1 < kShapeKinds; ++k) { // not planes
+        std::size_t first = staged_.size();
+        for (std::size_t p = 0; p < kPatterns; ++p)
+            for (const DrawInstance& d : list.opaque[k][p])
+                if (d.size[1] > 0.6f || std::max(d.size[0], d.size[2]) < 3.0f) staged_.push_back(d);
+        if (staged_.size() > first) casters_.push_back({k, 0, first, staged_.size() - first, false, false});
+    }
     if (!staged_.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, instances_);
         auto bytes = GLsizeiptr(staged_.size() * sizeof(DrawInstance));
@@ -366,7 +384,8 @@ void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
     std::size_t program = shapes_.size();
     for (const Draw& d : draws_) {
         if (d.transparent != transparent) continue;
-        std::size_t v = d.pattern + kPatterns * ((f.lamps ? 1 : 0) + (f.shadows ? 2 : 0));
+        std::size_t v =
+            d.pattern + kPatterns * ((f.lamps ? 1 : 0) + (f.shadows ? 2 : 0) + (d.textured ? 4 : 0));
         if (v != program) {
             program = v;
             glUseProgram(shape_program(v));
@@ -403,12 +422,14 @@ void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool trans
                    draws[i + run].joints < 0)
                 ++run;
         std::size_t skin = d.joints >= 0 ? 1 : 0;
-        std::size_t v = skin + (f.lamps ? 2 : 0) + (f.shadows ? 4 : 0);
+        bool textured = d.instance.emissive[3] > 0.5f;
+        std::size_t v = skin + (f.lamps ? 2 : 0) + (f.shadows ? 4 : 0) + (textured ? 8 : 0);
         const Uniforms* u = nullptr;
         if (depth_only) {
             if (!model_depth_[skin]) {
-                std::string defines = "#define PATTERN 0\n#define SKIN " + std::to_string(skin) +
-                                      "\n#define LAMPS 0\n#define SHADOWS 0\n#define DEPTH_ONLY 1\n";
+                std::string defines =
+                    "#define PATTERN 0\n#define SKIN " + std::to_string(skin) +
+                    "\n#define LAMPS 0\n#define SHADOWS 0\n#define TEXTURED 0\n#define DEPTH_ONLY 1\n";
                 model_depth_[skin] = build(defines, shaders::kModelVertex.c_str(), shaders::kDepthFragment,
                                            "models, shadow map", model_depth_uniforms_[skin]);
             }
@@ -466,14 +487,13 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
     Frame f;
     f.view_projection = sun;
     if (!shape_depth_)
-        shape_depth_ = build("#define PATTERN 0\n#define LAMPS 0\n#define SHADOWS 0\n#define DEPTH_ONLY 1\n",
+        shape_depth_ = build("#define PATTERN 0\n#define LAMPS 0\n#define SHADOWS 0\n#define TEXTURED "
+                             "0\n#define DEPTH_ONLY 1\n",
                              shaders::kShapeVertex.c_str(), shaders::kDepthFragment, "shapes, shadow map",
                              shape_depth_uniforms_);
     glUseProgram(shape_depth_);
     set_uniforms(shape_depth_uniforms_, f);
-    for (const Draw& d : draws_) {
-        // The ground and the roads are flat and low: they take shadows, they cast none worth drawing.
-        if (d.transparent || static_cast<Shape::Kind>(d.kind) == Shape::Kind::Plane) continue;
+    for (const Draw& d : casters_) {
         Mesh& mesh = meshes_[d.kind];
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instances_);

@@ -49,9 +49,9 @@ private:
                  const std::string& name, Uniforms& u);
     void set_uniforms(const Uniforms& u, const Frame& f);
     void draw_view(const DrawList& list, int width, int height, double time);
-    // Variants: pattern + kPatterns * (lamps + 2 * shadows).
+    // Variants: pattern + kPatterns * (lamps + 2 * shadows + 4 * textured).
     GLuint shape_program(std::size_t variant);
-    // Variants: skinned + 2 * lamps + 4 * shadows.
+    // Variants: skinned + 2 * lamps + 4 * shadows + 8 * textured.
     GLuint model_program(std::size_t variant);
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
@@ -60,7 +60,7 @@ private:
 
     struct Draw {
         std::size_t kind, pattern, first, count;
-        bool transparent;
+        bool transparent, textured;
     };
     void stage(const DrawList& list);
     void draw_shapes(const Frame& f, bool transparent);
@@ -78,10 +78,10 @@ private:
     GpuModel& upload(const LoadedModel& model);
 
     std::string version_;
-    std::array<GLuint, 4 * kPatterns> shapes_{};
-    std::array<Uniforms, 4 * kPatterns> shape_uniforms_{};
-    std::array<GLuint, 8> models_{};
-    std::array<Uniforms, 8> model_uniforms_{};
+    std::array<GLuint, 8 * kPatterns> shapes_{};
+    std::array<Uniforms, 8 * kPatterns> shape_uniforms_{};
+    std::array<GLuint, 16> models_{};
+    std::array<Uniforms, 16> model_uniforms_{};
     GLuint shape_depth_ = 0;
     std::array<GLuint, 2> model_depth_{};
     Uniforms shape_depth_uniforms_{};
@@ -94,7 +94,7 @@ private:
     GLsizeiptr capacity_ = 0, model_capacity_ = 0;
     std::vector<DrawInstance> staged_;
     std::vector<ModelInstance> model_staged_;
-    std::vector<Draw> draws_;
+    std::vector<Draw> draws_, casters_;
     std::array<Mesh, kShapeKinds> meshes_;
     std::map<const LoadedModel*, GpuModel> gpu_models_;
     std::array<float, 8> texture_scale_{};

@@ -15,7 +15,9 @@ uniform mat4 u_shadow_matrix;
 out vec3 v_ambient;
 out float v_sun;
 out vec3 v_from_eye; // exact when interpolated, unlike a distance: faces can be hundreds of metres long
+#if TEXTURED
 out vec2 v_tex;      // the detail texture's coordinates, in metres
+#endif
 flat out vec4 v_color;
 flat out vec4 v_emissive; // rgb; a: the detail texture's layer + 1, 0 for none
 #if SHADOWS
@@ -67,7 +69,9 @@ void main() {
     vec3 an = abs(a_normal);
     bool top = an.y > 0.5;
     vec2 metres = top ? local.xz : (an.x > 0.5 ? local.zy : local.xy);
+#if TEXTURED
     v_tex = metres;
+#endif
     v_color = i_color;
     v_emissive = vec4(i_color.rgb * i_params.y, i_size.w);
 #if PATTERN
@@ -104,7 +108,9 @@ void main() {
 #endif
     vec4 world = model * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(model) * a_normal);
+#if TEXTURED
     v_tex = a_uv;
+#endif
     v_color = i_color;
     v_emissive = i_emissive;
     light_vertex(world.xyz, n);
@@ -117,7 +123,9 @@ precision highp sampler2DShadow;
 in vec3 v_ambient;
 in float v_sun;
 in vec3 v_from_eye;
+#if TEXTURED
 in vec2 v_tex;
+#endif
 flat in vec4 v_color;
 flat in vec4 v_emissive;
 #if PATTERN
@@ -129,7 +137,6 @@ flat in vec4 v_face;
 #if SHADOWS
 in vec3 v_shadow;
 uniform sampler2DShadow u_shadow;
-uniform float u_shadow_texel;
 #endif
 #if LAMPS
 in vec3 v_world;
@@ -191,16 +198,12 @@ float pattern() {
 #endif
 
 #if SHADOWS
-// Four taps of the hardware's 2x2 comparison: soft edges a few centimetres wide.
+// One tap of the hardware's filtered comparison (2x2 texels): edges a texel soft. More taps
+// would be softer, but each costs a software renderer about a tenth of the frame.
 float sunlit() {
     vec3 s = v_shadow;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-    float t = u_shadow_texel;
-    float sum = texture(u_shadow, vec3(s.xy + vec2(-0.7, -0.3) * t, s.z)) +
-                texture(u_shadow, vec3(s.xy + vec2(0.3, -0.7) * t, s.z)) +
-                texture(u_shadow, vec3(s.xy + vec2(0.7, 0.3) * t, s.z)) +
-                texture(u_shadow, vec3(s.xy + vec2(-0.3, 0.7) * t, s.z));
-    return sum * 0.25;
+    return texture(u_shadow, s);
 }
 #endif
 
@@ -227,10 +230,11 @@ vec3 lamplight() {
 }
 #endif
 
-// Filmic tone curve (a fit of ACES), then the display's gamma.
+// Filmic tone curve (a fit of ACES), then the display's gamma, as 2 (a square root is far
+// cheaper than a power in software, and the colours are squared to match).
 vec3 to_display(vec3 c) {
     c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-    return pow(c, vec3(1.0 / 2.2));
+    return sqrt(c);
 }
 
 void main() {
@@ -238,10 +242,10 @@ void main() {
 #if PATTERN
     albedo = mix(albedo, v_pattern_color, pattern());
 #endif
-    if (v_emissive.a > 0.5) {
-        int layer = int(v_emissive.a + 0.5) - 1;
-        albedo *= texture(u_textures, vec3(v_tex / u_texture_scale[layer], float(layer))).rgb * 2.0;
-    }
+#if TEXTURED
+    int layer = int(v_emissive.a + 0.5) - 1;
+    albedo *= texture(u_textures, vec3(v_tex / u_texture_scale[layer], float(layer))).rgb * 2.0;
+#endif
     vec3 light = v_ambient;
     float sun = v_sun;
 #if SHADOWS

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "glb_builder.h"
+#include "platform/render/model_library.h"
 
 using namespace engine;
 using namespace engine::gltf;
@@ -15,7 +16,7 @@ using test::skinned_arm;
 namespace {
 
 TEST(Gltf, ReadsMeshesMaterialsTreeSkinsAndClips) {
-    Model m = parse_glb(skinned_arm().bytes(), "arm.glb");
+    gltf::Model m = parse_glb(skinned_arm().bytes(), "arm.glb");
     ASSERT_EQ(m.nodes.size(), 4u);
     EXPECT_EQ(m.roots, std::vector<int>{0});
     EXPECT_EQ(m.find_node("elbow"), 2);
@@ -39,7 +40,7 @@ TEST(Gltf, ReadsMeshesMaterialsTreeSkinsAndClips) {
 }
 
 TEST(Gltf, ClipsPoseTheJointsAndTheTreeComposesThem) {
-    Model m = parse_glb(skinned_arm().bytes(), "arm.glb");
+    gltf::Model m = parse_glb(skinned_arm().bytes(), "arm.glb");
     const Animation& bend = m.animations[0];
     // (time, where a point one metre above the elbow ends up): the clip turns it about z, by
     // slerp between its keys, and holds its ends.
@@ -156,6 +157,29 @@ TEST(Gltf, BrokenContainersAreErrorsAtEveryLength) {
         EXPECT_THROW(parse_glb(b, "flip.glb"), ModelError) << "byte " << at;
     }
     EXPECT_THROW(read_glb("/nonexistent/model.glb"), ModelError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Gltf, EveryModelTheGameShipsReads) {
+    auto dir = std::filesystem::path(BUSGAME_SOURCE_DIR) / "assets" / "models";
+    int read = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".glb") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        LoadedModel m = prepare(read_glb(e.path()));
+        EXPECT_GT(m.radius, 0.1) << "has meshes";
+        std::string name = e.path().stem().string();
+        if (name.starts_with("rider_")) {
+            for (int clip : {m.idle, m.walk, m.step_up, m.sit})
+                EXPECT_GE(clip, 0);
+            EXPECT_EQ(m.data.skins.size(), 1u);
+        }
+        ++read;
+    }
+    EXPECT_GT(read, 0);
 }
 
 } // namespace
