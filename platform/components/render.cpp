@@ -110,7 +110,13 @@ void Model::describe(Schema<Model>& s) {
     s.field("rotation", &Model::rotation);
     s.field("scale", &Model::scale);
     s.field("paint", &Model::paint);
+    s.field("paint_material", &Model::paint_material);
     s.field("clip", &Model::clip);
+    s.field("hold", &Model::hold);
+    s.field("lamp_nodes", &Model::lamp_nodes);
+    s.field("lamps", &Model::lamps);
+    s.field("follow_nodes", &Model::follow_nodes);
+    s.field("follow", &Model::follow);
 }
 
 void UiRect::describe(Schema<UiRect>& s) {

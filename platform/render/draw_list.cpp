@@ -141,32 +141,56 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double ni
             continue;
         }
         const gltf::Model& data = lm->data;
-        // The pose: a named clip looping, or the figure's clip by its motion, or rest.
+        // The pose: a named clip looping (or held at its end), or the figure's clip by its
+        // motion, or rest; then the parts that follow the game's objects.
+        const Model& md = *f.model;
         const std::vector<Mat4>* global = &lm->rest;
         std::vector<Mat4> posed;
         int clip = -1;
         double clip_time = 0;
-        if (!f.model->clip.empty()) {
-            clip = data.find_animation(f.model->clip);
+        if (!md.clip.empty()) {
+            clip = data.find_animation(md.clip);
             if (clip >= 0) {
                 double d = data.animations[std::size_t(clip)].duration;
-                clip_time = d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
+                clip_time = md.hold ? d : d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
             }
         } else if (lm->idle >= 0 || lm->walk >= 0) {
-            auto& st = ctx.motion.update(f.model, *lm, f.model->object().position(), ctx.dt, ctx.frame);
+            auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame);
             clip = st.clip, clip_time = st.time;
         }
-        if (clip >= 0) {
+        bool follows = false;
+        for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size(); ++i)
+            follows = follows || (md.follow[i] && data.find_node(md.follow_nodes[i]) >= 0);
+        if (clip >= 0 || follows) {
             auto poses = gltf::rest_pose(data);
-            gltf::apply(data.animations[std::size_t(clip)], clip_time, poses);
+            if (clip >= 0) gltf::apply(data.animations[std::size_t(clip)], clip_time, poses);
+            for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size(); ++i) {
+                Object* o = md.follow[i].get();
+                int n = data.find_node(md.follow_nodes[i]);
+                if (!o || n < 0) continue;
+                Quat rest = ctx.motion.rest_rotation(&md, i, o->local_rotation(), ctx.frame);
+                poses[std::size_t(n)].rotation =
+                    (o->local_rotation() * rest.conjugate()) * poses[std::size_t(n)].rotation;
+            }
             posed = gltf::global_transforms(data, poses);
             global = &posed;
         }
+        // Which lamp nodes the game has lit: -1 where it says nothing.
+        std::vector<signed char> lit(data.nodes.size(), -1);
+        for (std::size_t i = 0; i < md.lamp_nodes.size() && i < md.lamps.size(); ++i) {
+            int n = data.find_node(md.lamp_nodes[i]);
+            if (n < 0) continue;
+            Object* o = md.lamps[i].get();
+            bool on = o && o->active_in_hierarchy();
+            if (on)
+                if (auto light = o->get_component<Light>()) on = light->live() && light->intensity > 0;
+            lit[std::size_t(n)] = on ? 1 : 0;
+        }
         Vec3 paint;
-        bool painted = false;
-        if (f.model->paint) {
-            paint = walk.material(f.model->paint).color;
-            painted = true;
+        int painted = -1;
+        if (md.paint) {
+            paint = walk.material(md.paint).color;
+            painted = data.find_material(md.paint_material);
         }
         double distance = (center - out.eye).length();
         for (std::size_t n = 0; n < data.nodes.size(); ++n) {
@@ -194,10 +218,12 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double ni
                 gltf::MaterialInfo mat;
                 if (prims[p].material >= 0) mat = data.materials[std::size_t(prims[p].material)];
                 Vec3 col = mat.base_color;
-                if (painted && prims[p].material == lm->paint)
+                if (painted >= 0 && prims[p].material == painted)
                     col = {linear(paint.x), linear(paint.y), linear(paint.z)};
-                Vec3 glow = mat.emissive;
-                if (night_only(mat.name))
+                Vec3 glow = mat.emissive * 2.5; // the file's lit colour, bright against the day
+                if (lit[n] >= 0)
+                    glow = lit[n] ? glow : Vec3{};
+                else if (night_only(mat.name))
                     glow = glow * night;
                 else if (switched(mat.name))
                     glow = {};

@@ -95,8 +95,18 @@ const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedMo
     return s;
 }
 
+Quat FigureMotion::rest_rotation(const Model* key, std::size_t index, Quat now, std::uint64_t frame) {
+    auto [it, fresh] = rests_.try_emplace({key, index});
+    if (fresh) it->second.rotation = now;
+    it->second.frame = frame;
+    return it->second.rotation;
+}
+
 void FigureMotion::forget_older_than(std::uint64_t frame) {
     std::erase_if(states_, [&](auto& e) { return e.second.frame < frame; });
+    // Rests outlive a spell out of view (a door shut when first seen stays the reference), but
+    // not a scene: a minute unseen and they go.
+    std::erase_if(rests_, [&](auto& e) { return e.second.frame + 3600 < frame; });
 }
 
 } // namespace engine

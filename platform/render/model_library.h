@@ -58,10 +58,17 @@ public:
     // The clip and time for this frame; `dt` is the game time since the last frame.
     const State& update(const Model* key, const LoadedModel& model, Vec3 position, double dt,
                         std::uint64_t frame);
+    // A followed object's rotation when first seen: the rest its turns are counted from.
+    Quat rest_rotation(const Model* key, std::size_t index, Quat now, std::uint64_t frame);
     void forget_older_than(std::uint64_t frame);
 
 private:
     std::map<const Model*, State> states_;
+    struct Rest {
+        Quat rotation;
+        std::uint64_t frame = 0;
+    };
+    std::map<std::pair<const Model*, std::size_t>, Rest> rests_;
 };
 
 } // namespace engine
