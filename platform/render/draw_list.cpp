@@ -103,27 +103,7 @@ void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, V
     d.size[3] = float(detail_texture(mat.texture));
 }
 
-// Lamp materials of the models that glow only at night; the rest glow always.
-bool night_only(const std::string& material) {
-    return material == "lamp_street" || material == "window_night";
-}
-// Lamps switched by the vehicle (head, tail, brake, indicators...): dark unless told.
-bool switched(const std::string& material) {
-    return material.starts_with("lamp_") && !night_only(material);
-}
-
-// The surface texture a model's material takes, by the names the models use.
-int model_texture(const std::string& material) {
-    static const std::pair<const char*, const char*> names[] = {
-        {"wall_brick", "brick"},    {"wall_render", "concrete"}, {"wall_concrete", "concrete"},
-        {"wall_panel", "concrete"}, {"roof_tiles", "tiles"},     {"roof_flat", "asphalt"},
-        {"paving", "paving"},       {"glass_window", "glass"},   {"tyre", "asphalt"}};
-    for (auto& [m, t] : names)
-        if (material == m) return detail_texture(t);
-    return 0;
-}
-
-void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double night, DrawList& out) {
+void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList& out) {
     struct Sorted {
         double key;
         ModelDraw d;
@@ -193,57 +173,52 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, double ni
             painted = data.find_material(md.paint_material);
         }
         double distance = (center - out.eye).length();
-        for (std::size_t n = 0; n < data.nodes.size(); ++n) {
-            const gltf::Node& node = data.nodes[n];
-            if (node.mesh < 0) continue;
-            int joints = -1;
-            Mat4 m = f.world * (*global)[n];
-            if (node.skin >= 0) {
+        auto emit = [&](int batch, const Mat4& m, int joints, float glow) {
+            const ModelBatch& b = lm->batches[std::size_t(batch)];
+            ModelDraw d;
+            d.model = lm;
+            d.batch = batch;
+            d.joints = joints;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    d.instance.model[r * 4 + c] = m.at(r, c);
+            d.instance.paint[0] = float(paint.x), d.instance.paint[1] = float(paint.y);
+            d.instance.paint[2] = float(paint.z), d.instance.paint[3] = float(painted);
+            d.instance.shade[0] = glow, d.instance.shade[1] = float(b.alpha);
+            d.instance.shade[2] = d.instance.shade[3] = 0;
+            if (b.blend)
+                transparent.push_back({(m.transform_point(b.center) - out.eye).length(), d});
+            else
+                opaque.push_back({distance, d});
+        };
+        paint = {linear(paint.x), linear(paint.y), linear(paint.z)};
+        bool still = clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty();
+        if (still && lm->whole >= 0) {
+            emit(lm->whole, f.world, -1, 1);
+        } else {
+            if (lm->still >= 0) emit(lm->still, f.world, -1, 1);
+            for (int b : lm->parts) {
+                const ModelBatch& batch = lm->batches[std::size_t(b)];
+                float glow = batch.switched ? (lit[std::size_t(batch.node)] == 1 ? 1.0f : 0.0f) : 1.0f;
+                emit(b, f.world * (*global)[std::size_t(batch.node)], -1, glow);
+            }
+            for (int b : lm->skinned) {
+                const gltf::Node& node = data.nodes[std::size_t(lm->batches[std::size_t(b)].node)];
                 const gltf::Skin& skin = data.skins[std::size_t(node.skin)];
-                joints = int(out.joints.size());
+                int joints = int(out.joints.size());
                 for (std::size_t j = 0; j < skin.joints.size(); ++j)
                     out.joints.push_back((*global)[std::size_t(skin.joints[j])] * skin.inverse_bind[j]);
-                m = f.world;
-            }
-            const auto& prims = data.meshes[std::size_t(node.mesh)].primitives;
-            for (std::size_t p = 0; p < prims.size(); ++p) {
-                ModelDraw d;
-                d.model = lm;
-                d.mesh = node.mesh;
-                d.primitive = int(p);
-                d.joints = joints;
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 4; ++c)
-                        d.instance.model[r * 4 + c] = m.at(r, c);
-                gltf::MaterialInfo mat;
-                if (prims[p].material >= 0) mat = data.materials[std::size_t(prims[p].material)];
-                Vec3 col = mat.base_color;
-                if (painted >= 0 && prims[p].material == painted)
-                    col = {linear(paint.x), linear(paint.y), linear(paint.z)};
-                Vec3 glow = mat.emissive * 2.5; // the file's lit colour, bright against the day
-                if (lit[n] >= 0)
-                    glow = lit[n] ? glow : Vec3{};
-                else if (night_only(mat.name))
-                    glow = glow * night;
-                else if (switched(mat.name))
-                    glow = {};
-                d.instance.color[0] = float(col.x), d.instance.color[1] = float(col.y);
-                d.instance.color[2] = float(col.z), d.instance.color[3] = float(mat.alpha);
-                d.instance.emissive[0] = float(glow.x), d.instance.emissive[1] = float(glow.y);
-                d.instance.emissive[2] = float(glow.z),
-                d.instance.emissive[3] = float(model_texture(mat.name));
-                if (mat.blend)
-                    transparent.push_back({distance, d});
-                else
-                    opaque.push_back({distance, d});
+                emit(b, f.world, joints, 1);
             }
         }
+        for (int b : lm->glass)
+            emit(b, f.world * (*global)[std::size_t(lm->batches[std::size_t(b)].node)], -1, 1);
     }
     ctx.motion.forget_older_than(ctx.frame);
     // Opaque: by primitive (one instanced draw each), near to far within; skinned ones apart.
     std::stable_sort(opaque.begin(), opaque.end(), [](const Sorted& a, const Sorted& b) {
-        auto ka = std::tuple(a.d.model, a.d.mesh, a.d.primitive, a.d.joints >= 0);
-        auto kb = std::tuple(b.d.model, b.d.mesh, b.d.primitive, b.d.joints >= 0);
+        auto ka = std::tuple(a.d.model, a.d.batch, a.d.joints >= 0);
+        auto kb = std::tuple(b.d.model, b.d.batch, b.d.joints >= 0);
         if (ka != kb) return ka < kb;
         return a.key < b.key;
     });
@@ -331,7 +306,7 @@ DrawList build_draw_list(World& world, double aspect, std::set<std::string>& war
                 out.transparent[k][p].push_back(s.d);
         }
 
-    if (models) add_models(walk, *models, frustum, std::clamp((0.9 - out.ambient) / 0.5, 0.0, 1.0), out);
+    if (models) add_models(walk, *models, frustum, out);
 
     for (auto& l : walk.lamps) {
         if (l.light->intensity <= 0 || !frustum.sees(l.position, std::max(0.1, l.light->range))) continue;
@@ -462,6 +437,9 @@ SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, dou
         bias.at(r, r) = 0.5f, bias.at(r, 3) = 0.5f;
     out.lookup = bias * m;
     out.texel = 1.0 / size;
+    out.center = center;
+    out.to_sun = lz;
+    out.radius = radius;
     return out;
 }
 

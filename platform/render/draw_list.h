@@ -31,19 +31,20 @@ struct DrawInstance {
 };
 static_assert(sizeof(DrawInstance) == 28 * sizeof(float));
 
-// One primitive of a model at one place: its node's transform to the world (for a skinned mesh,
-// the model's own), its material's colour and the glow it shows now.
+// One batch of a model at one place: its transform to the world (the node's, or the model's
+// for batches baked in its frame and skinned ones), the paint that replaces one material's
+// colour, how much its glow shows and its alpha.
 struct ModelInstance {
-    float model[12];   // rows of the affine matrix
-    float color[4];    // rgb, alpha
-    float emissive[4]; // rgb, unused
+    float model[12]; // rows of the affine matrix
+    float paint[4];  // rgb, and the index of the material it recolours (-1: none)
+    float shade[4];  // glow (0 dark .. 1 lit), alpha, unused, unused
 };
 static_assert(sizeof(ModelInstance) == 20 * sizeof(float));
 
 struct LoadedModel;
 struct ModelDraw {
     const LoadedModel* model = nullptr;
-    int mesh = 0, primitive = 0;
+    int batch = 0;   // of LoadedModel::batches
     int joints = -1; // skinned: its joint matrices start here in DrawList::joints
     ModelInstance instance;
 };
@@ -109,6 +110,14 @@ struct SunShadow {
     Mat4 view_projection; // world to the map's clip space
     Mat4 lookup;          // world to 0..1 map coordinates and depth
     double texel = 0;     // one texel in 0..1 map coordinates
+    Vec3 center, to_sun;  // the sphere the map covers, and the way to the sun
+    double radius = 0;
+    // Whether something at `p` reaching `extent` metres can shadow the covered sphere.
+    bool may_shade(Vec3 p, double extent) const {
+        Vec3 d = p - center;
+        Vec3 across = d - to_sun * dot(d, to_sun);
+        return across.length() < radius + extent && dot(d, to_sun) > -radius - extent;
+    }
 };
 SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size);
 

@@ -3,9 +3,145 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 
 namespace engine {
+
+bool night_only_material(const std::string& material) {
+    return material == "lamp_street" || material == "window_night";
+}
+
+bool switched_material(const std::string& material) {
+    return material.starts_with("lamp_") && !night_only_material(material);
+}
+
+namespace {
+
+// The surface texture a model's material takes, by the names the models use.
+int model_texture(const std::string& material) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"wall_brick", "brick"},    {"wall_render", "concrete"}, {"wall_concrete", "concrete"},
+        {"wall_panel", "concrete"}, {"roof_tiles", "tiles"},     {"roof_slate", "tiles"},
+        {"roof_flat", "asphalt"},   {"stone", "kerb"},           {"paving", "paving"},
+        {"glass_window", "glass"}};
+    for (auto& [m, t] : names)
+        if (material == m) return detail_texture(t);
+    return 0;
+}
+
+// A node that moves on its own: a clip turns it (or a parent), or it is one of the parts the
+// game turns (wheels, doors, the steering wheel, a boom), or it holds a lamp the game switches.
+std::vector<char> moving_nodes(const gltf::Model& m) {
+    std::vector<char> moving(m.nodes.size(), 0);
+    for (const auto& a : m.animations)
+        for (const auto& c : a.channels)
+            moving[std::size_t(c.node)] = 1;
+    for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+        const auto& n = m.nodes[i];
+        for (const char* p : {"wheel_", "steer_", "door_", "steering_wheel", "boom"})
+            if (n.name.starts_with(p)) moving[i] = 1;
+        if (n.mesh >= 0)
+            for (const auto& pr : m.meshes[std::size_t(n.mesh)].primitives)
+                if (pr.material >= 0 && switched_material(m.materials[std::size_t(pr.material)].name))
+                    moving[i] = 1;
+    }
+    // Children of moving nodes move with them.
+    for (std::size_t i = 0; i < m.nodes.size(); ++i)
+        for (int p = m.nodes[i].parent; p >= 0 && !moving[i]; p = m.nodes[std::size_t(p)].parent)
+            if (moving[std::size_t(p)]) moving[i] = 1;
+    return moving;
+}
+
+// Appends a primitive to a batch, its vertices taken through `to` (identity: as they are).
+void append(ModelBatch& b, const gltf::Model& m, const gltf::Primitive& p, const Mat4& to) {
+    std::uint32_t base = std::uint32_t(b.vertices.size() / ModelBatch::kFloats);
+    gltf::MaterialInfo mat;
+    if (p.material >= 0) mat = m.materials[std::size_t(p.material)];
+    Vec3 glow = mat.emissive * 2.5;                           // the file's lit colour, bright against the day
+    if (switched_material(mat.name) && b.node < 0) glow = {}; // baked at rest: switched off
+    float flags = float(model_texture(mat.name) + (night_only_material(mat.name) ? 16 : 0));
+    for (std::size_t v = 0; v < p.vertex_count(); ++v) {
+        float o[ModelBatch::kFloats] = {};
+        Vec3 pos{p.positions[v * 3], p.positions[v * 3 + 1], p.positions[v * 3 + 2]};
+        Vec3 nrm{p.normals[v * 3], p.normals[v * 3 + 1], p.normals[v * 3 + 2]};
+        pos = to.transform_point(pos);
+        nrm = (to.transform_point(nrm) - to.transform_point({})).normalized();
+        o[0] = float(pos.x), o[1] = float(pos.y), o[2] = float(pos.z);
+        o[3] = float(nrm.x), o[4] = float(nrm.y), o[5] = float(nrm.z);
+        if (!p.uvs.empty()) o[6] = p.uvs[v * 2], o[7] = p.uvs[v * 2 + 1];
+        if (!p.joints.empty())
+            for (int k = 0; k < 4; ++k)
+                o[8 + k] = float(p.joints[v * 4 + std::size_t(k)]);
+        if (!p.weights.empty())
+            for (int k = 0; k < 4; ++k)
+                o[12 + k] = p.weights[v * 4 + std::size_t(k)];
+        o[16] = float(mat.base_color.x), o[17] = float(mat.base_color.y), o[18] = float(mat.base_color.z);
+        o[19] = float(p.material);
+        o[20] = float(glow.x), o[21] = float(glow.y), o[22] = float(glow.z), o[23] = flags;
+        b.vertices.insert(b.vertices.end(), o, o + ModelBatch::kFloats);
+    }
+    for (auto i : p.indices)
+        b.indices.push_back(base + i);
+    if (model_texture(mat.name)) b.textured = true;
+}
+
+void make_batches(LoadedModel& lm) {
+    const gltf::Model& m = lm.data;
+    std::vector<char> moving = moving_nodes(m);
+    ModelBatch whole, still;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n) {
+        const gltf::Node& node = m.nodes[n];
+        if (node.mesh < 0) continue;
+        const auto& prims = m.meshes[std::size_t(node.mesh)].primitives;
+        if (node.skin >= 0) {
+            ModelBatch b;
+            b.node = int(n);
+            b.skinned = true;
+            for (const auto& p : prims)
+                append(b, m, p, Mat4{});
+            lm.skinned.push_back(int(lm.batches.size()));
+            lm.batches.push_back(std::move(b));
+            continue;
+        }
+        for (const auto& p : prims) {
+            gltf::MaterialInfo mat;
+            if (p.material >= 0) mat = m.materials[std::size_t(p.material)];
+            if (mat.blend) {
+                ModelBatch b;
+                b.node = int(n);
+                b.blend = true;
+                b.alpha = mat.alpha;
+                append(b, m, p, Mat4{});
+                b.center = (p.min + p.max) * 0.5;
+                lm.glass.push_back(int(lm.batches.size()));
+                lm.batches.push_back(std::move(b));
+                continue;
+            }
+            append(whole, m, p, lm.rest[n]);
+            if (moving[n]) {
+                ModelBatch b;
+                b.node = int(n);
+                b.switched = p.material >= 0 && switched_material(mat.name);
+                append(b, m, p, Mat4{});
+                lm.parts.push_back(int(lm.batches.size()));
+                lm.batches.push_back(std::move(b));
+            } else {
+                append(still, m, p, lm.rest[n]);
+            }
+        }
+    }
+    if (!whole.indices.empty()) {
+        lm.whole = int(lm.batches.size());
+        lm.batches.push_back(std::move(whole));
+    }
+    if (!still.indices.empty()) {
+        lm.still = int(lm.batches.size());
+        lm.batches.push_back(std::move(still));
+    }
+}
+
+} // namespace
 
 LoadedModel prepare(gltf::Model data) {
     LoadedModel m;
@@ -34,7 +170,6 @@ LoadedModel prepare(gltf::Model data) {
     m.walk = m.data.find_animation("walk");
     m.step_up = m.data.find_animation("step_up");
     m.sit = m.data.find_animation("sit");
-    m.paint = m.data.find_material("paint");
     for (int r : m.data.roots) {
         const Value& e = m.data.nodes[std::size_t(r)].extras;
         if (!e.is_object()) continue;
@@ -43,6 +178,7 @@ LoadedModel prepare(gltf::Model data) {
         if (const Value* h = e.find("step_height"); h && h->is_number() && h->as_number() > 0)
             m.step_height = h->as_number();
     }
+    make_batches(m);
     return m;
 }
 

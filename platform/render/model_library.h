@@ -2,6 +2,7 @@
 // The models a frame draws, read from assets/models/ the first time one is asked for and kept;
 // and the clip each figure plays, worked out from how its object moves. Plain C++ (no GL): the
 // window's renderer uploads what this reads; headless runs never make one, so never parse a file.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,22 @@ namespace engine {
 class Log;
 class Model;
 
+// Geometry as the renderer uploads it: per vertex its position, normal, texture coordinates,
+// joints, weights, colour (linear rgb, and the index of its material in w) and glow (rgb, and
+// in w the surface texture's layer + 1 plus 16 for a glow that shows only at night).
+struct ModelBatch {
+    static constexpr int kFloats = 24;
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    int node = -1;         // drawn at this node's transform; -1: baked into the root's frame
+    bool skinned = false;  // the node's skin moves it
+    bool blend = false;    // see-through: drawn after the solids, far to near
+    bool switched = false; // a lamp the game switches: dark unless its node is lit
+    bool textured = false; // some of it takes a surface texture
+    double alpha = 1;
+    Vec3 center; // of its bounds, in its own frame (for sorting see-through ones)
+};
+
 // A model with what drawing it needs every frame worked out once.
 struct LoadedModel {
     gltf::Model data;
@@ -25,8 +42,19 @@ struct LoadedModel {
     int idle = -1, walk = -1, step_up = -1, sit = -1; // clips, -1 where the model has none
     double walk_speed = 1.4;                          // metres a second at clip rate 1
     double step_height = 0.35;
-    int paint = -1; // the material a Model's `paint` recolours
+    // Batches: `whole` is every solid, unskinned part at rest in one (for a model that nothing
+    // moves: one draw, one instanced draw for many); `still` the parts that never move on
+    // their own and `parts` one batch per primitive of those that do (wheels, doors, lamps),
+    // with `skinned` one per skinned mesh and `glass` one per see-through primitive.
+    std::vector<ModelBatch> batches;
+    int whole = -1, still = -1;
+    std::vector<int> parts, skinned, glass;
 };
+
+// Lamp materials of the models that glow only at night; lamps switched by the vehicle (head,
+// tail, brake, indicators, police lights): dark unless the game lights their node.
+bool night_only_material(const std::string& material);
+bool switched_material(const std::string& material);
 
 class ModelLibrary {
 public:

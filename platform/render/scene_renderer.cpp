@@ -15,7 +15,7 @@ namespace engine {
 namespace {
 
 constexpr int kShadowSize = 1024;
-constexpr double kShadowDistance = 55; // metres of the view that get shadows
+constexpr double kShadowDistance = 45; // metres of the view that get shadows
 constexpr double kShadowReach = 60;    // how far towards the sun casters may stand
 const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
 
@@ -150,12 +150,12 @@ SceneRenderer::~SceneRenderer() {
         glDeleteVertexArrays(1, &m.vao);
     }
     for (auto& [m, g] : gpu_models_)
-        for (auto& mesh : g.meshes)
-            for (auto& p : mesh) {
-                glDeleteBuffers(1, &p.vertices);
-                glDeleteBuffers(1, &p.indices);
-                glDeleteVertexArrays(1, &p.vao);
-            }
+        for (auto& mesh : g.batches) {
+            auto& p = mesh;
+            glDeleteBuffers(1, &p.vertices);
+            glDeleteBuffers(1, &p.indices);
+            glDeleteVertexArrays(1, &p.vao);
+        }
     glDeleteBuffers(1, &instances_);
     glDeleteBuffers(1, &model_instances_);
     glDeleteBuffers(1, &glow_buffer_);
@@ -177,10 +177,23 @@ GLuint SceneRenderer::build(const std::string& defines, const char* vertex, cons
     std::string v = defines + vertex, f = defines + fragment;
     GLuint prog = gl::program(version_.c_str(), v.c_str(), f.c_str(), name.c_str());
     auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
-    u = {at("u_view_projection"), at("u_eye"),          at("u_sun_direction"), at("u_sun_color"),
-         at("u_sky_color"),       at("u_ground_color"), at("u_shadow_matrix"), at("u_fog_color"),
-         at("u_fog_range"),       at("u_time"),         at("u_shadow_texel"),  at("u_lamp_position"),
-         at("u_lamp_color"),      at("u_lamp_spot"),    at("u_texture_scale"), at("u_joints")};
+    u = {at("u_view_projection"),
+         at("u_eye"),
+         at("u_sun_direction"),
+         at("u_sun_color"),
+         at("u_sky_color"),
+         at("u_ground_color"),
+         at("u_shadow_matrix"),
+         at("u_fog_color"),
+         at("u_fog_range"),
+         at("u_time"),
+         at("u_shadow_texel"),
+         at("u_lamp_position"),
+         at("u_lamp_color"),
+         at("u_lamp_spot"),
+         at("u_texture_scale"),
+         at("u_joints"),
+         at("u_night")};
     glUseProgram(prog);
     glUniform1i(at("u_textures"), 0);
     glUniform1i(at("u_shadow"), 1);
@@ -228,6 +241,7 @@ void SceneRenderer::set_uniforms(const Uniforms& u, const Frame& f) {
     glUniform2f(u.fog_range, f.fog_near, f.fog_far);
     glUniform1f(u.time, f.time);
     glUniform1f(u.shadow_texel, f.shadow_texel);
+    glUniform1f(u.night, f.night);
     glUniform1fv(u.texture_scale, GLsizei(texture_scale_.size()), texture_scale_.data());
     if (f.lamps) {
         glUniform4fv(u.lamp_position, 32, f.lamp_position.data());
@@ -283,54 +297,38 @@ SceneRenderer::GpuModel& SceneRenderer::upload(const LoadedModel& model) {
     auto it = gpu_models_.find(&model);
     if (it != gpu_models_.end()) return it->second;
     GpuModel& g = gpu_models_[&model];
-    for (const gltf::Mesh& mesh : model.data.meshes) {
-        g.meshes.emplace_back();
-        for (const gltf::Primitive& p : mesh.primitives) {
-            std::size_t n = p.vertex_count();
-            // position, normal, uv, joints, weights
-            std::vector<float> v(n * 16, 0.0f);
-            for (std::size_t i = 0; i < n; ++i) {
-                float* o = v.data() + i * 16;
-                std::copy_n(p.positions.data() + i * 3, 3, o);
-                std::copy_n(p.normals.data() + i * 3, 3, o + 3);
-                if (!p.uvs.empty()) std::copy_n(p.uvs.data() + i * 2, 2, o + 6);
-                if (!p.joints.empty())
-                    for (int k = 0; k < 4; ++k)
-                        o[8 + k] = float(p.joints[i * 4 + std::size_t(k)]);
-                if (!p.weights.empty()) std::copy_n(p.weights.data() + i * 4, 4, o + 12);
-            }
-            GpuPrimitive gp;
-            glGenVertexArrays(1, &gp.vao);
-            glBindVertexArray(gp.vao);
-            glGenBuffers(1, &gp.vertices);
-            glBindBuffer(GL_ARRAY_BUFFER, gp.vertices);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-            const GLsizei stride = 16 * sizeof(float);
-            const GLint widths[5] = {3, 3, 2, 4, 4};
-            const std::size_t offsets[5] = {0, 3, 6, 8, 12};
-            for (GLuint a = 0; a < 5; ++a) {
-                glEnableVertexAttribArray(a);
-                glVertexAttribPointer(a, widths[a], GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<const void*>(offsets[a] * sizeof(float)));
-            }
-            glGenBuffers(1, &gp.indices);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gp.indices);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(std::uint32_t)),
-                         p.indices.data(), GL_STATIC_DRAW);
-            gp.count = GLsizei(p.indices.size());
-            for (GLuint a = 5; a < 10; ++a) {
-                glEnableVertexAttribArray(a);
-                glVertexAttribDivisor(a, 1);
-            }
-            if (p.material >= 0) gp.double_sided = model.data.materials[std::size_t(p.material)].double_sided;
-            g.meshes.back().push_back(gp);
+    for (const ModelBatch& b : model.batches) {
+        GpuPrimitive gp;
+        glGenVertexArrays(1, &gp.vao);
+        glBindVertexArray(gp.vao);
+        glGenBuffers(1, &gp.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, gp.vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertices.size() * sizeof(float)), b.vertices.data(),
+                     GL_STATIC_DRAW);
+        const GLsizei stride = ModelBatch::kFloats * sizeof(float);
+        const GLint widths[7] = {3, 3, 2, 4, 4, 4, 4};
+        const std::size_t offsets[7] = {0, 3, 6, 8, 12, 16, 20};
+        for (GLuint a = 0; a < 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, widths[a], GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsets[a] * sizeof(float)));
         }
+        glGenBuffers(1, &gp.indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gp.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(b.indices.size() * sizeof(std::uint32_t)),
+                     b.indices.data(), GL_STATIC_DRAW);
+        gp.count = GLsizei(b.indices.size());
+        for (GLuint a = 7; a < 12; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        g.batches.push_back(gp);
     }
     glBindVertexArray(0);
     return g;
 }
 
-void SceneRenderer::stage(const DrawList& list) {
+void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
     // All of the frame's instances into one buffer each, in the order of the draws: the
     // untextured and textured ones of each batch apart (a software renderer samples a texture
     // for every pixel of a program that has one, used or not), then the shadow casters again.
@@ -356,8 +354,11 @@ void SceneRenderer::stage(const DrawList& list) {
     for (std::size_t k = 0; k + 1 < kShapeKinds; ++k) { // not planes
         std::size_t first = staged_.size();
         for (std::size_t p = 0; p < kPatterns; ++p)
-            for (const DrawInstance& d : list.opaque[k][p])
-                if (d.size[1] > 0.6f || std::max(d.size[0], d.size[2]) < 3.0f) staged_.push_back(d);
+            for (const DrawInstance& d : list.opaque[k][p]) {
+                if (!sun || (d.size[1] <= 0.6f && std::max(d.size[0], d.size[2]) >= 3.0f)) continue;
+                double extent = std::max({d.size[0], d.size[1], d.size[2]});
+                if (sun->may_shade({d.model[3], d.model[7], d.model[11]}, extent)) staged_.push_back(d);
+            }
         if (staged_.size() > first) casters_.push_back({k, 0, first, staged_.size() - first, false, false});
     }
     if (!staged_.empty()) {
@@ -368,9 +369,20 @@ void SceneRenderer::stage(const DrawList& list) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staged_.data());
     }
     model_staged_.clear();
+    model_casters_.clear();
     for (auto* group : {&list.model_opaque, &list.model_transparent})
         for (const ModelDraw& d : *group)
             model_staged_.push_back(d.instance);
+    // The models' casters after them: the solid ones near enough to shadow what the map covers.
+    if (sun)
+        for (const ModelDraw& d : list.model_opaque) {
+            const float* m = d.instance.model;
+            double grow = std::max(
+                {std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
+            if (!sun->may_shade({m[3], m[7], m[11]}, d.model->radius * grow + 1)) continue;
+            model_casters_.push_back(d);
+            model_staged_.push_back(d.instance);
+        }
     if (!model_staged_.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, model_instances_);
         auto bytes = GLsizeiptr(model_staged_.size() * sizeof(ModelInstance));
@@ -408,9 +420,13 @@ void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
 }
 
 void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only) {
-    const auto& draws = transparent ? list.model_transparent : list.model_opaque;
+    const auto& draws = depth_only    ? model_casters_
+                        : transparent ? list.model_transparent
+                                      : list.model_opaque;
     if (draws.empty()) return;
-    std::size_t first = transparent ? list.model_opaque.size() : 0;
+    std::size_t first = depth_only    ? list.model_opaque.size() + list.model_transparent.size()
+                        : transparent ? list.model_opaque.size()
+                                      : 0;
     std::size_t program = models_.size();
     for (std::size_t i = 0; i < draws.size();) {
         const ModelDraw& d = draws[i];
@@ -418,11 +434,10 @@ void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool trans
         std::size_t run = 1;
         if (d.joints < 0 && !transparent)
             while (i + run < draws.size() && draws[i + run].model == d.model &&
-                   draws[i + run].mesh == d.mesh && draws[i + run].primitive == d.primitive &&
-                   draws[i + run].joints < 0)
+                   draws[i + run].batch == d.batch && draws[i + run].joints < 0)
                 ++run;
         std::size_t skin = d.joints >= 0 ? 1 : 0;
-        bool textured = d.instance.emissive[3] > 0.5f;
+        bool textured = d.model->batches[std::size_t(d.batch)].textured;
         std::size_t v = skin + (f.lamps ? 2 : 0) + (f.shadows ? 4 : 0) + (textured ? 8 : 0);
         const Uniforms* u = nullptr;
         if (depth_only) {
@@ -446,16 +461,14 @@ void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool trans
             }
         }
         if (d.joints >= 0) {
-            std::size_t count = 0;
-            for (const auto& node : d.model->data.nodes)
-                if (node.mesh == d.mesh && node.skin >= 0)
-                    count = d.model->data.skins[std::size_t(node.skin)].joints.size();
-            count = std::min<std::size_t>(count, 32);
+            const auto& node = d.model->data.nodes[std::size_t(d.model->batches[std::size_t(d.batch)].node)];
+            std::size_t count =
+                std::min<std::size_t>(d.model->data.skins[std::size_t(node.skin)].joints.size(), 32);
             glUniformMatrix4fv(u->joints, GLsizei(count), GL_FALSE,
                                list.joints[std::size_t(d.joints)].m.data());
         }
-        GpuPrimitive& gp = upload(*d.model).meshes[std::size_t(d.mesh)][std::size_t(d.primitive)];
-        if (gp.double_sided || depth_only)
+        GpuPrimitive& gp = upload(*d.model).batches[std::size_t(d.batch)];
+        if (depth_only)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
@@ -463,7 +476,7 @@ void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool trans
         glBindBuffer(GL_ARRAY_BUFFER, model_instances_);
         for (GLuint a = 0; a < 5; ++a)
             glVertexAttribPointer(
-                5 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
+                7 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
                 reinterpret_cast<const void*>((first + i) * sizeof(ModelInstance) + a * 4 * sizeof(float)));
         glDrawElementsInstanced(GL_TRIANGLES, gp.count, GL_UNSIGNED_INT, nullptr, GLsizei(run));
         i += run;
@@ -598,16 +611,18 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     f.sky_color = Vec3{0.3, 0.36, 0.5} * ambient + Vec3{0.012, 0.016, 0.035};
     f.ground_color = Vec3{0.17, 0.15, 0.12} * ambient + Vec3{0.006, 0.006, 0.01};
     f.fog_color = list.sky_horizon;
+    f.night = float(lamp_strength(list));
     // Fog over the far part of the view, so the far clip fades instead of cutting.
     f.fog_near = float(list.far_clip * 0.55), f.fog_far = float(list.far_clip);
 
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     if (list.has_camera) {
-        stage(list);
         f.shadows = shadow_size_ > 0 && sun > 0.02;
+        SunShadow s;
+        if (f.shadows) s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
+        stage(list, f.shadows ? &s : nullptr);
         if (f.shadows) {
-            SunShadow s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
             draw_shadow_map(list, s.view_projection);
             f.shadow_lookup = s.lookup;
             f.shadow_texel = float(s.texel);

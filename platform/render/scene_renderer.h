@@ -35,13 +35,13 @@ private:
     struct Uniforms {
         GLint view_projection, eye, sun_direction, sun_color, sky_color, ground_color, shadow_matrix,
             fog_color, fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale,
-            joints;
+            joints, night;
     };
     // What every program of a frame is told: the view, the light, the lamps.
     struct Frame {
         Mat4 view_projection, shadow_lookup;
         Vec3 eye, sun_direction, sun_color, sky_color, ground_color, fog_color;
-        float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0;
+        float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0, night = 0;
         bool shadows = false, lamps = false;
         std::array<float, 4 * 32> lamp_position{}, lamp_color{}, lamp_spot{};
     };
@@ -62,17 +62,16 @@ private:
         std::size_t kind, pattern, first, count;
         bool transparent, textured;
     };
-    void stage(const DrawList& list);
+    void stage(const DrawList& list, const SunShadow* sun);
     void draw_shapes(const Frame& f, bool transparent);
     void draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only);
 
     struct GpuPrimitive {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei count = 0;
-        bool double_sided = false;
     };
     struct GpuModel {
-        std::vector<std::vector<GpuPrimitive>> meshes;
+        std::vector<GpuPrimitive> batches;
     };
     // Uploaded on first draw; the library keeps every model for the run, so the key stays valid.
     GpuModel& upload(const LoadedModel& model);
@@ -94,6 +93,7 @@ private:
     GLsizeiptr capacity_ = 0, model_capacity_ = 0;
     std::vector<DrawInstance> staged_;
     std::vector<ModelInstance> model_staged_;
+    std::vector<ModelDraw> model_casters_;
     std::vector<Draw> draws_, casters_;
     std::array<Mesh, kShapeKinds> meshes_;
     std::map<const LoadedModel*, GpuModel> gpu_models_;

@@ -91,11 +91,14 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_joints;
 layout(location = 4) in vec4 a_weights;
-layout(location = 5) in vec4 i_row0;
-layout(location = 6) in vec4 i_row1;
-layout(location = 7) in vec4 i_row2;
-layout(location = 8) in vec4 i_color;
-layout(location = 9) in vec4 i_emissive;
+layout(location = 5) in vec4 a_color;    // rgb, material index
+layout(location = 6) in vec4 a_emissive; // rgb, texture layer + 1 (+ 16: only at night)
+layout(location = 7) in vec4 i_row0;
+layout(location = 8) in vec4 i_row1;
+layout(location = 9) in vec4 i_row2;
+layout(location = 10) in vec4 i_paint;   // rgb, the material it recolours
+layout(location = 11) in vec4 i_shade;   // glow, alpha
+uniform float u_night;
 #if SKIN
 uniform mat4 u_joints[32];
 #endif
@@ -111,8 +114,11 @@ void main() {
 #if TEXTURED
     v_tex = a_uv;
 #endif
-    v_color = i_color;
-    v_emissive = i_emissive;
+    bool painted = abs(a_color.w - i_paint.w) < 0.5;
+    v_color = vec4(painted ? i_paint.rgb : a_color.rgb, i_shade.y);
+    float flags = a_emissive.w;
+    float glow = i_shade.x * (flags >= 15.5 ? u_night : 1.0);
+    v_emissive = vec4(a_emissive.rgb * glow, mod(flags, 16.0));
     light_vertex(world.xyz, n);
 }
 )";

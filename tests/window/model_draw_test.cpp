@@ -61,10 +61,19 @@ TEST_F(ModelDraws, EachPrimitiveAtItsPlaceWithItsMaterialAndOneRunPerPrimitive) 
     EXPECT_FLOAT_EQ(a.instance.model[3], 0.0f);   // x of PostA
     EXPECT_FLOAT_EQ(b.instance.model[3], 2.0f);   // x of PostB
     EXPECT_FLOAT_EQ(a.instance.model[11], 10.0f); // z
-    // The file's (linear) colour; `paint` recolours the material called "paint".
-    EXPECT_FLOAT_EQ(a.instance.color[0], 0.5f);
-    EXPECT_FLOAT_EQ(b.instance.color[0], 1.0f) << "painted red";
-    EXPECT_FLOAT_EQ(b.instance.color[1], 0.0f);
+    // The file's (linear) colour is in the vertices; `paint` recolours the material called
+    // "paint" (material 0), from the library's colour (display terms) made linear.
+    const ModelBatch& batch = a.model->batches[std::size_t(a.batch)];
+    EXPECT_EQ(a.batch, a.model->whole) << "nothing moves the posts: all of each in one batch";
+    EXPECT_FLOAT_EQ(batch.vertices[16], 0.5f);
+    EXPECT_FLOAT_EQ(batch.vertices[19], 0.0f) << "material 0";
+    EXPECT_FLOAT_EQ(a.instance.paint[3], -1.0f) << "not painted";
+    EXPECT_FLOAT_EQ(b.instance.paint[0], 1.0f) << "painted red";
+    EXPECT_FLOAT_EQ(b.instance.paint[1], 0.0f);
+    EXPECT_FLOAT_EQ(b.instance.paint[3], 0.0f);
+    // The file's glow, lit.
+    EXPECT_GT(batch.vertices[20], 0.0f);
+    EXPECT_FLOAT_EQ(a.instance.shade[0], 1.0f);
     // The figure is skinned: its two joint matrices are in the list.
     const ModelDraw& f = d.model_opaque[first_post == 0 ? 2 : 0];
     ASSERT_GE(f.joints, 0);
