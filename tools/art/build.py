@@ -38,19 +38,19 @@ def export(path):
         export_normals=True, export_tangents=False, export_materials="EXPORT", export_image_format="NONE",
         export_animations=True, export_nla_strips=True, export_force_sampling=True, export_frame_range=False,
         export_def_bones=False, export_skins=True, export_all_influences=False, export_morph=False,
-        export_current_frame=False, export_reset_pose_bones=True, export_optimize_animation_size=False,
+        export_current_frame=False, export_reset_pose_bones=True, export_optimize_animation_size=True,
         export_anim_single_armature=True, use_selection=False, check_existing=False)
 
 
 def build_one(name, out):
-    spec = catalogue.MODELS[name]
+    entry = catalogue.MODELS[name]
     fresh_scene()
-    module, func = spec["build"].split(".")
+    module, func = entry["build"].split(".")
     mod = importlib.import_module(module)
     importlib.reload(mod)
     root = getattr(mod, func)()
     if root.name != name:
-        raise SystemExit(f"build: {spec['build']} made a root called {root.name}, not {name}")
+        raise SystemExit(f"build: {entry['build']} made a root called {root.name}, not {name}")
     tris = sum(kit.triangles_of(o) for o in bpy.data.objects)
     path = os.path.join(out, name + ".glb")
     export(path)

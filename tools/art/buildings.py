@@ -4,6 +4,8 @@ Each stands on its footprint's centre, its street front facing +z, its width alo
 roofs carry UVs in metres so that the renderer's own textures (brick, render, tiles) can go on them.
 Some windows are lit at night: those are a node of their own, `windows_night`.
 """
+import math
+
 from kit import Mesh, define, empty, pixel_text
 
 define("wall_brick", (0.62, 0.3, 0.22), 0.0, 0.9)
@@ -124,8 +126,9 @@ class Facade:
         self.roof.box((-w, h - 0.01, -d), (w, h, d), mat, faces="Y", uv_scale=1.0)
         if parapet:
             t = 0.25
-            for lo, hi in (((-w, h, d - t), (w, h + parapet, d)), ((-w, h, -d), (w, h + parapet, -d + t)),
-                           ((-w, h, -d + t), (-w + t, h + parapet, d - t)), ((w - t, h, -d + t), (w, h + parapet, d - t))):
+            top = h + parapet
+            for lo, hi in (((-w, h, d - t), (w, top, d)), ((-w, h, -d), (w, top, -d + t)),
+                           ((-w, h, -d + t), (-w + t, top, d - t)), ((w - t, h, -d + t), (w, top, d - t))):
                 self.roof.box(lo, hi, self.wall, faces="xXzZ", uv_scale=1.0)
             self.roof.box((-w - 0.05, h + parapet, -d - 0.05), (w + 0.05, h + parapet + 0.08, d + 0.05), coping,
                           faces="xXyYzZ")
@@ -136,7 +139,6 @@ class Facade:
         r = self.roof
         top = h + rise
         # slopes, UVs in metres along x and up the slope
-        import math
         slope = math.hypot(d, rise)
         r.quad((-w, h, d), (w, h, d), (w, top, 0), (-w, top, 0), mat,
                uvs=[(-w, 0), (w, 0), (w, slope), (-w, slope)])

@@ -78,7 +78,8 @@ for name, budget, nodes, clips, mats, extra in (
         ("container", 600, ["box"], [], ["paint"], {}),
         ("crane", 600, ["crane"], [], ["crane"], dict(centred=False)),
         ("buffer_stop", 600, ["block"], [], [], {}),
-        ("stop_sign", 600, ["pole", "flag"], [], ["sign_blue"], dict(centred=False))):
+        ("stop_sign", 600, ["pole", "flag"], [], ["sign_blue"], dict(centred=False)),
+        ("station_clock", 600, ["clock"], [], ["sign_white"], {})):
     model(name, f"props.{name.replace('bin', 'litter_bin') if name == 'bin' else name}", budget, nodes, clips, mats)
     MODELS[name].update(extra)
 

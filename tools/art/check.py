@@ -38,7 +38,7 @@ MAX_TOTAL = 8 * 1024 * 1024
 SKIP = 77
 
 
-def check_model(name, spec, path):
+def check_model(name, entry, path):
     errs = []
     try:
         g = glb.Glb.read(path)
@@ -56,24 +56,24 @@ def check_model(name, spec, path):
     for key in ("translation", "rotation", "scale", "matrix"):
         if key in root:
             errs.append(f"{name}: the root node has a {key}; it should be the identity")
-    missing = [n for n in spec["nodes"] if n not in names]
+    missing = [n for n in entry["nodes"] if n not in names]
     if missing:
         errs.append(f"{name}: missing node(s) {', '.join(missing)}")
     clips = [a.get("name") for a in j.get("animations", [])]
-    missing = [c for c in spec["clips"] if c not in clips]
+    missing = [c for c in entry["clips"] if c not in clips]
     if missing:
         errs.append(f"{name}: missing clip(s) {', '.join(missing)} (has {clips})")
     mats = [m.get("name") for m in j.get("materials", [])]
-    missing = [m for m in spec["materials"] if m not in mats]
+    missing = [m for m in entry["materials"] if m not in mats]
     if missing:
         errs.append(f"{name}: missing material(s) {', '.join(missing)}")
     extras = root.get("extras", {})
-    missing = [k for k in spec["extras"] if k not in extras]
+    missing = [k for k in entry["extras"] if k not in extras]
     if missing:
         errs.append(f"{name}: the root's extras lack {', '.join(missing)}")
     tris = g.triangles()
-    if tris > spec["budget"]:
-        errs.append(f"{name}: {tris} triangles, over its budget of {spec['budget']}")
+    if tris > entry["budget"]:
+        errs.append(f"{name}: {tris} triangles, over its budget of {entry['budget']}")
     if j.get("images") or j.get("textures"):
         errs.append(f"{name}: has image textures; the models use material factors only")
     for mesh in j.get("meshes", []):
@@ -101,11 +101,11 @@ def check_model(name, spec, path):
             prims = j["meshes"][node["mesh"]]["primitives"]
             if len(prims) != 1:
                 errs.append(f"{name}: lamp node {n} has {len(prims)} primitives, should have one")
-    errs += check_placement(name, spec, g, extras)
+    errs += check_placement(name, entry, g, extras)
     # the poses can only be checked once the clips they use are there
-    if spec["kind"] == "rider" and "body" in names and all(c in clips for c in ("walk", "step_up", "sit")):
+    if entry["kind"] == "rider" and "body" in names and all(c in clips for c in ("walk", "step_up", "sit")):
         errs += check_rider(name, g, extras)
-    if spec["kind"] == "vehicle" and (not extras.get("door_open_angles") or
+    if entry["kind"] == "vehicle" and (not extras.get("door_open_angles") or
                                       all(c in clips for c in ("door_open", "door_close"))):
         errs += check_vehicle(name, g, extras)
     return errs, g
@@ -117,16 +117,16 @@ def extent(points):
     return lo, hi
 
 
-def check_placement(name, spec, g, extras):
+def check_placement(name, entry, g, extras):
     errs = []
     pts = g.world_positions()
     if not pts:
         return [f"{name}: no vertices"]
     lo, hi = extent(pts)
-    below = spec.get("below", 0.0)
+    below = entry.get("below", 0.0)
     if lo[1] < -0.05 - below or lo[1] > 0.06:
         errs.append(f"{name}: its lowest point is at y = {lo[1]:.3f}; the model should stand on y = 0")
-    if spec.get("centred", True):
+    if entry.get("centred", True):
         for k, axis in ((0, "x"), (2, "z")):
             c = (lo[k] + hi[k]) / 2
             if abs(c) > 0.08 * (hi[k] - lo[k]) + 0.1:
@@ -282,13 +282,13 @@ def main():
     errs = []
     total = 0
     rows = []
-    for name, spec in catalogue.MODELS.items():
+    for name, entry in catalogue.MODELS.items():
         path = os.path.join(a.models, name + ".glb")
         if not os.path.exists(path):
             errs.append(f"{name}: {path} is missing")
             continue
         total += os.path.getsize(path)
-        e, g = check_model(name, spec, path)
+        e, g = check_model(name, entry, path)
         errs += e
         if g is not None:
             rows.append((name, g.triangles(), os.path.getsize(path)))

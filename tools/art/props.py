@@ -62,9 +62,11 @@ def shelter():
     g.to_object("glazing", root)
     # the sign's face: a white bus on blue, both sides
     s = Mesh()
+    # a reader facing -z has +x on the left, and one facing +z has it on the right
+    px = 0.032
+    width = 3 * 6 * px - px
     for z, n in ((2.626, 1), (2.574, -1)):
-        px = 0.06
-        pixel_text(s, "BUS", (-0.6 + n * 0.52, 2.6 + 0.21, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), px * 0.55,
+        pixel_text(s, "BUS", (-0.6 + n * width / 2, 2.6 + 3.5 * px, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), px,
                    "sign_white", depth=0.002)
     s.to_object("sign_face", root)
     return root
@@ -440,8 +442,39 @@ def stop_sign():
     m.box((0.06, 1.2, -0.05), (0.5, 1.9, -0.03), "sign_white", faces="xXyYz")
     m.to_object("pole", root)
     s = Mesh()
+    # a reader facing -z has +x on the left, and one facing +z has it on the right
     for z, n in ((0.032, 1), (-0.032, -1)):
-        x0 = 0.12 if n > 0 else 0.56
-        pixel_text(s, "BUS", (x0, 2.62, z), (n, 0, 0), (0, 1, 0), (0, 0, n), 0.028, "sign_white", depth=0.001)
+        x0 = 0.585 if n > 0 else 0.095
+        pixel_text(s, "BUS", (x0, 2.62, z), (-n, 0, 0), (0, 1, 0), (0, 0, n), 0.028, "sign_white", depth=0.001)
     s.to_object("flag", root)
+    return root
+
+
+def station_clock():
+    """A clock on a post, 3.2 m: two faces, toward +z and -z, the hands at ten past ten."""
+    root = empty("station_clock")
+    m = Mesh()
+    m.lathe([(0.09, 0.0), (0.07, 0.3), (0.06, 2.75)], "pole", segments=8, caps=(False, True))
+    m.lathe([(0.38, -0.07), (0.38, 0.07)], "pole", axis="z", centre=(0, 3.0, 0), segments=16, caps=(False, False))
+    for z, n in ((0.071, 1), (-0.071, -1)):
+        ring = [(0.36 * math.cos(2 * math.pi * k / 16), 3.0 + 0.36 * math.sin(2 * math.pi * k / 16), z)
+                for k in range(16)]
+        m.face(ring if n > 0 else list(reversed(ring)), "sign_white")
+        for k in range(12):
+            a = 2 * math.pi * k / 12
+            cx, cy = 0.3 * math.cos(a), 3.0 + 0.3 * math.sin(a)
+            sq = [(cx - 0.015, cy - 0.015, z + n * 0.002), (cx + 0.015, cy - 0.015, z + n * 0.002),
+                  (cx + 0.015, cy + 0.015, z + n * 0.002), (cx - 0.015, cy + 0.015, z + n * 0.002)]
+            m.face(sq if n > 0 else list(reversed(sq)), "board_dark")
+        # the hands, as a reader of that face sees them: the hour toward ten, the minute toward two
+        for length, width, hour in ((0.17, 0.025, 10), (0.27, 0.015, 2)):
+            a = math.pi / 2 - 2 * math.pi * hour / 12
+            dx, dy = math.cos(a) * -n, math.sin(a)  # the reader's right is -x on the +z face
+            px, py = -dy * width, dx * width
+            hand = [(px, 3.0 + py, z + n * 0.004), (dx * length + px, 3.0 + dy * length + py, z + n * 0.004),
+                    (dx * length - px, 3.0 + dy * length - py, z + n * 0.004), (-px, 3.0 - py, z + n * 0.004)]
+            (ax, ay, _), (bx, by, _), (cx, cy, _) = hand[:3]
+            facing = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)  # > 0: counter-clockwise seen from +z
+            m.face(hand if (facing > 0) == (n > 0) else list(reversed(hand)), "board_dark")
+    m.to_object("clock", root)
     return root

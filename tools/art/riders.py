@@ -8,7 +8,7 @@ import math
 
 import bmesh
 import bpy
-from mathutils import Matrix, Quaternion, Vector
+from mathutils import Quaternion, Vector
 
 from kit import TO_BLENDER, bl, define, empty, material, push_clip, smoothstep
 
@@ -182,7 +182,7 @@ def figure_mesh(b):
                 ((x, b.ankle_y + 0.04, -0.005), r * 0.5, r * 0.55, blend(sh, f"foot_{sfx}", 0.3))][::-1],
                [legs] * 5, sides=7, cap_start=False, cap_end=True)
         # the shoe
-        m.box((x - 0.05 * s, 0.0, -0.05 * s), (x + 0.05 * s, b.ankle_y + 0.03, 0.17 * s), "shoes",
+        m.box((x - 0.042 * s, 0.0, -0.045 * s), (x + 0.042 * s, b.ankle_y + 0.02, 0.16 * s), "shoes",
               {f"foot_{sfx}": 1.0})
     # torso, from the crotch to the base of the neck
     tw = b.width
@@ -190,15 +190,16 @@ def figure_mesh(b):
     rings = [((0, b.hip_y - 0.07 * s, 0), 0.13 * s * tw, 0.1 * s * g, {"hips": 1.0}),
              ((0, b.hip_y + 0.03 * s, 0), 0.165 * s * tw * g ** 0.3, 0.115 * s * g, {"hips": 1.0}),
              ((0, b.waist_y, 0.005), 0.155 * s * tw * g ** 0.5, 0.115 * s * g ** 1.3, blend("hips", "spine")),
-             ((0, b.chest_y - 0.02, 0.01), 0.17 * s * tw * g ** 0.4, 0.125 * s * g ** 1.1, blend("spine", "chest", 0.7)),
-             ((0, b.shoulder_y - 0.05 * s, 0.0), 0.195 * s * tw, 0.12 * s * g, {"chest": 1.0}),
+             ((0, b.chest_y - 0.02, 0.01), 0.17 * s * tw * g ** 0.4, 0.125 * s * g ** 1.1,
+              blend("spine", "chest", 0.7)),
+             ((0, b.shoulder_y - 0.05 * s, 0.0), 0.185 * s * tw, 0.12 * s * g, {"chest": 1.0}),
              ((0, b.shoulder_y + 0.005, -0.005), 0.16 * s * tw, 0.095 * s, {"chest": 1.0}),
              ((0, b.neck_y + 0.005, 0.0), 0.06 * s, 0.055 * s, blend("chest", "neck", 0.3))]
     m.tube(rings, [lower, lower, shirt, shirt, shirt, shirt], sides=10, cap_start=True, cap_end=False)
     if b.skirt:
         # a skirt that flares from the hips to above the knee
         ky = b.knee_y + 0.08 * s
-        m.tube([((0, ky, 0), 0.22 * s * tw, 0.18 * s, {"hips": 0.6, "thigh_l": 0.2, "thigh_r": 0.2}),
+        m.tube([((0, ky, 0), 0.19 * s * tw, 0.165 * s, {"hips": 0.6, "thigh_l": 0.2, "thigh_r": 0.2}),
                 ((0, b.hip_y - 0.02, 0), 0.17 * s * tw, 0.125 * s, {"hips": 1.0})],
                "skirt", sides=10, cap_start=False, cap_end=False)
     # neck and head
@@ -259,8 +260,8 @@ def figure_mesh(b):
         ua, fa, hd = f"upper_arm_{sfx}", f"forearm_{sfx}", f"hand_{sfx}"
         r = 0.054 * s * b.limbs * g ** 0.4
         sleeve = shirt if b.long_sleeves else "skin"
-        rings = [((x0 - side * 0.01, b.shoulder_y + 0.01, 0), r * 0.9, r * 1.0, blend("chest", ua, 0.6)),
-                 ((x0 + side * 0.01, b.shoulder_y - 0.06 * s, 0), r * 1.1, r * 1.1, {ua: 1.0}),
+        rings = [((x0 - side * 0.025, b.shoulder_y - 0.005, 0), r * 0.75, r * 0.9, blend("chest", ua, 0.6)),
+                 ((x0 + side * 0.005, b.shoulder_y - 0.07 * s, 0), r * 1.0, r * 1.05, {ua: 1.0}),
                  ((x0 + side * 0.02, b.elbow_y, 0), r * 0.85, r * 0.85, blend(ua, fa)),
                  ((x0 + side * 0.025, b.elbow_y - 0.1 * s, 0), r * 0.85, r * 0.8, {fa: 1.0}),
                  ((x0 + side * 0.03, b.wrist_y + 0.01, 0), r * 0.6, r * 0.6, blend(fa, hd, 0.3))]
@@ -465,7 +466,7 @@ def make_clips(b, rig):
         set_legs(b, p, [(ay, 0.02 * k), (ay, 0.02 * k)])
         p["spine"] = game_quat(20.0 * math.sin(math.pi * u) - 4.0 * k + lean)
         p["neck"] = game_quat(-12.0 * math.sin(math.pi * u) + 3 * k - lean * 0.8)
-        arms(p, -35 * k, -35 * k, -45 * k - 8, -45 * k - 8, out=4 + 6 * k)
+        arms(p, -12 * k, -12 * k, -62 * k - 8, -62 * k - 8, out=4 + 8 * k)
         return p
 
     def wave(u):
@@ -554,8 +555,9 @@ def elder():
 
 def child_a():
     return make_rider(Build("rider_child_a", 1.30, width=0.95, limbs=0.95, hair="short", bag=True, long_sleeves=False,
-                            colours=_palette((0.78, 0.56, 0.4), (0.95, 0.65, 0.1), (0.15, 0.25, 0.45), (0.85, 0.85, 0.85),
-                                             (0.12, 0.08, 0.05), {"bag": ((0.8, 0.15, 0.12), 0.0, 0.7)}),
+                            colours=_palette((0.78, 0.56, 0.4), (0.95, 0.65, 0.1), (0.15, 0.25, 0.45),
+                                             (0.85, 0.85, 0.85), (0.12, 0.08, 0.05),
+                                             {"bag": ((0.8, 0.15, 0.12), 0.0, 0.7)}),
                             walk_speed=1.1))
 
 

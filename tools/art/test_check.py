@@ -100,8 +100,8 @@ class Spoiled(unittest.TestCase):
 
     def test_too_many_triangles_are_caught(self):
         j, b = self.load("bollard")
-        spec = dict(catalogue.MODELS["bollard"], budget=10)
-        errs = check.check_model("bollard", spec, self.write("bollard", j, b))[0]
+        entry = dict(catalogue.MODELS["bollard"], budget=10)
+        errs = check.check_model("bollard", entry, self.write("bollard", j, b))[0]
         self.assertTrue(any("over its budget" in e for e in errs))
 
     def test_a_lamp_that_does_not_glow_is_caught(self):

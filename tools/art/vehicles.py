@@ -9,7 +9,6 @@ from mathutils import Matrix, Vector
 
 from kit import Mesh, define, empty, game_rotation, key_rotation, material, pixel_text, shell
 
-FPS = 30
 EYE_PITCH = 15.0  # the hood view looks down this much, to see the dashboard and the road
 
 
@@ -220,13 +219,14 @@ def city_bus():
     wz_f, wz_r, wr = 3.4, -3.6, 0.5
     openings = [
         # windscreen, rear window
-        ((-1.04, 1.05, hl - 0.3), (1.04, 2.72, hl + 0.3)),
+        # the windscreen reaches into the rounded corners, so that the pillars stay thin
+        ((-1.12, 1.05, hl - 0.3), (1.12, 2.72, hl + 0.3)),
         ((-0.92, 1.92, -hl - 0.3), (0.92, 2.74, -hl + 0.3)),
         # doors, kerb side
         ((hw - 0.1, floor - 0.02, 4.0), (hw + 0.3, 2.74, 5.0)),
         ((hw - 0.1, floor - 0.02, -1.1), (hw + 0.3, 2.74, 0.1)),
         # driver's window
-        ((-hw - 0.3, 1.22, 3.95), (-hw + 0.1, 2.74, 5.25)),
+        ((-hw - 0.3, 1.22, 3.95), (-hw + 0.1, 2.74, 5.3)),
     ]
     panes = []
     # kerb side panes between the doors and behind the middle door
@@ -254,9 +254,9 @@ def city_bus():
     # glazing: a pane just inside each opening's outer face
     g = Mesh()
     e = 0.012
-    g.quad((1.04, 1.05, hl - e), (1.04, 2.72, hl - e), (-1.04, 2.72, hl - e), (-1.04, 1.05, hl - e), "glass")
+    g.quad((1.12, 1.05, hl - e), (1.12, 2.72, hl - e), (-1.12, 2.72, hl - e), (-1.12, 1.05, hl - e), "glass")
     g.quad((-0.92, 1.92, -hl + e), (-0.92, 2.74, -hl + e), (0.92, 2.74, -hl + e), (0.92, 1.92, -hl + e), "glass")
-    for side, za, zb in panes + [(-1, 3.95, 5.25)]:
+    for side, za, zb in panes + [(-1, 3.95, 5.3)]:
         x = side * (hw - e)
         ya = 1.22
         if side > 0:
@@ -487,12 +487,9 @@ def shop_bus(p):
 
 def coach():
     L, W, H = 12.0, 2.5, 3.5
-    hl, hw = L / 2, W / 2
-    side = []
-    for s in (-1, 1):
-        segs = [(-5.7, 3.9), (-5.7, 4.3)] if s < 0 else [(-5.7, 4.2)]
-        for za, zb in ([(-5.7, 5.5)] if s < 0 else segs):
-            side.append((s, 1.6, 3.08, za, zb))
+    # one band of dark glass down each side: to the front corner on the driver's side, to the
+    # door on the kerb side
+    side = [(-1, 1.6, 3.08, -5.7, 5.5), (1, 1.6, 3.08, -5.7, 4.2)]
     return shop_bus(dict(
         name="bus_coach", length=L, width=W, height=H, bottom=0.35, wheel_radius=0.52, axles=(3.6, -3.1),
         paint=(0.95, 0.95, 0.95), paint_2=(0.85, 0.35, 0.05), bevel_top=0.22, bevel_front=0.25,
@@ -504,14 +501,9 @@ def coach():
 
 def double_decker():
     L, W, H = 10.5, 2.55, 4.3
-    side = []
-    for s in (-1, 1):
-        lower = [(-4.9, -0.1), (0.1, 2.4)] if s > 0 else [(-4.9, 4.9)]
-        if s > 0:
-            lower = [(-4.9, 2.35)]
-        for za, zb in lower:
-            side.append((s, 1.25, 2.15, za, zb))
-        side.append((s, 2.6, 3.75, -4.95, 4.95))
+    # the lower deck's band stops at the door on the kerb side; the upper deck's runs the length
+    side = [(-1, 1.25, 2.15, -4.9, 4.9), (1, 1.25, 2.15, -4.9, 2.35),
+            (-1, 2.6, 3.75, -4.95, 4.95), (1, 2.6, 3.75, -4.95, 4.95)]
     return shop_bus(dict(
         name="bus_double", length=L, width=W, height=H, bottom=0.3, wheel_radius=0.5, axles=(3.0, -2.4),
         paint=(0.78, 0.06, 0.05), paint_2=(0.9, 0.82, 0.6), bevel_top=0.3, bevel_front=0.25,
@@ -586,6 +578,13 @@ def car_body(p):
     T = [(-tx, roof, r0), (tx, roof, r0), (tx, roof, r1), (-tx, roof, r1)]
     glass, paint = "glass_dark", "paint"
     cab.quad(B[3], B[2], T[2], T[3], glass)  # windscreen, facing forward and up
+    if p.get("windscreen_top"):
+        # paint over the top of a tall windscreen (vans), just proud of the glass
+        t = (p["windscreen_top"] - yb) / (roof - yb)
+        lerp = [tuple(b + (c - b) * t for b, c in zip(B[k], T[k])) for k in (2, 3)]
+        n = Vector(T[2]) - Vector(B[2])
+        n = Vector((0, -n.z, n.y)).normalized() * 0.005  # the face's normal, up and forward
+        cab.quad(*(tuple(Vector(q) + n) for q in (lerp[1], lerp[0], T[2], T[3])), paint)
     cab.quad(B[1], B[0], T[0], T[1], p.get("rear_window", glass))
     side_mat = p.get("side_mat", glass)
     cab.quad(B[0], B[3], T[3], T[0], side_mat)  # left side
@@ -713,5 +712,5 @@ def van():
     root = car(dict(name="van", length=5.0, width=2.0, bottom=0.3, belt=1.1, roof=2.25, nose=0.15,
                     cabin=(-2.45, 1.55), roof_span=(-2.45, 0.95), wheel_radius=0.36, axles=(1.65, -1.7),
                     paint=(0.92, 0.92, 0.9), lamp_y=0.88, tail_y=1.0, rear_window="paint", tumble=0.05,
-                    b_pillar=0.85, side_mat="paint", side_windows=[(0.45, 1.35)]))
+                    b_pillar=0.85, side_mat="paint", side_windows=[(0.45, 1.35)], windscreen_top=1.95))
     return root
