@@ -6,7 +6,7 @@ import math
 import os
 import sys
 
-from sg import kit, shared, ui
+from sg import kit, shared, ui, vehicles
 from sg.core import Comp, Node, Scene
 from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
@@ -112,7 +112,12 @@ class Day:
 
 def build_bus(day):
     bus = Node("Bus", tag="Player")
-    kit._bus_shell(bus)
+    # Each vehicle of the shop, shown when it is the chosen one, with its handling.
+    looks = []
+    for i in range(len(vehicles.VEHICLES)):
+        v = bus.add(vehicles.looks(f"Vehicle{i}", i, active=(i == 0)))
+        v.comps.append(vehicles.handling(i))
+        looks.append(v)
     wheels = []
     for nm, x, z in (("WheelFL", -1.1, 3.4), ("WheelFR", 1.1, 3.4), ("WheelRL", -1.1, -3.6), ("WheelRR", 1.1, -3.6)):
         # The controller keeps each wheel's rest rotation: the tyre's cylinder lies along x.
@@ -167,9 +172,9 @@ def build_bus(day):
     day.views = (hood, wheel_view, fixed, cinematic)
     bus.comp("RigidBody", mass=8000, angular_drag=0.5)
     bus.comp("BoxCollider", center=[0, 1.75, 0], size=[2.5, 2.5, 11.0])
-    bus.comp("BusController", wheels=wheels, wheel_radius=0.5, max_engine_force=14000, max_reverse_force=6000,
-             max_brake_force=40000, max_steer_angle=35, suspension_rest_length=0.3, suspension_stiffness=20,
-             friction_slip=10)
+    bus.comp("BusController", wheels=wheels, wheel_radius=0.5, suspension_rest_length=0.3, suspension_stiffness=20,
+             friction_slip=10, **vehicles.VEHICLES[0]["handling"])
+    bus.comp("ChosenVehicle", vehicles=looks)
     bus.comp("Autopilot", enabled=False, speed=8, reach=4)
     day.bus_parts = dict(door=door, pick=pick, pick2=pick2, drop=drop, timelines=timelines, sit=sit, dbl=dbl,
                          leaving=leaving, leaving10=leaving10, lamps=lamps)

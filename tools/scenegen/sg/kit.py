@@ -472,23 +472,24 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
     return v, hold, pth, tyres
 
 
-def coach(name, pos, yaw, body="coach_body", active=True):
+def coach(name, pos, yaw, body="coach_body", active=True, roof=3.1):
     """A plain bus look (no physics): body, window band, roof, four wheels, door leaf."""
     b = Node(name, pos=pos, rot=[0, yaw, 0], active=active)
-    _bus_shell(b, body)
+    _bus_shell(b, body, roof=roof)
     for i, (x, z) in enumerate(((-1.1, 3.4), (1.1, 3.4), (-1.1, -3.6), (1.1, -3.6))):
         b.add(Node(f"Wheel{i}", pos=[x, 0.5, z], rot=[0, 0, 90], comps=[shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
     return b
 
 
-def _bus_shell(b, body="bus_body"):
-    """The look of a bus: lower body, window band, roof, windscreen, lamps and sign."""
+def _bus_shell(b, body="bus_body", roof=3.1, stripe="bus_stripe"):
+    """The look of a bus: lower body, window band, roof (its centre at height `roof`), windscreen,
+    lamps and sign."""
     b.add(Node("Body", comps=[shape("box", [2.5, 1.45, 11.0], body, [0, 1.2, 0])]))
-    b.add(Node("Stripe", comps=[shape("box", [2.52, 0.15, 10.9], "bus_stripe", [0, 1.85, 0])]))
-    b.add(Node("Windows", comps=[shape("box", [2.46, 1.0, 10.6], "bus_windows", [0, 2.45, -0.1])]))
-    b.add(Node("Roof", comps=[shape("box", [2.5, 0.3, 11.0], "bus_roof", [0, 3.1, 0])]))
-    b.add(Node("Windscreen", comps=[shape("box", [2.3, 1.3, 0.05], "glass", [0, 2.3, 5.5])]))
-    b.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, 3.05, 5.52])]))
+    b.add(Node("Stripe", comps=[shape("box", [2.52, 0.15, 10.9], stripe, [0, 1.85, 0])]))
+    b.add(Node("Windows", comps=[shape("box", [2.46, roof - 2.1, 10.6], "bus_windows", [0, (roof + 1.8) / 2, -0.1])]))
+    b.add(Node("Roof", comps=[shape("box", [2.5, 0.3, 11.0], "bus_roof", [0, roof, 0])]))
+    b.add(Node("Windscreen", comps=[shape("box", [2.3, roof - 1.8, 0.05], "glass", [0, (roof + 1.5) / 2, 5.5])]))
+    b.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, roof - 0.05, 5.52])]))
     b.add(Node("TailL", comps=[shape("box", [0.3, 0.3, 0.05], "taillamp", [-1.0, 1.0, -5.52])]))
     b.add(Node("TailR", comps=[shape("box", [0.3, 0.3, 0.05], "taillamp", [1.0, 1.0, -5.52])]))
 
