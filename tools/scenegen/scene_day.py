@@ -6,7 +6,7 @@ import math
 import os
 import sys
 
-from sg import kit, shared, ui, vehicles
+from sg import clearance, kit, shared, ui, vehicles
 from sg.core import Comp, Node, Scene
 from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
@@ -293,15 +293,9 @@ def build_scenery(day):
     dn = s.add(Node("DayNight"))
     day.night = dn.add(Node("NightLights", active=False))
     dn.comp("DayNight", day="sky_day", night="sky_night", lights=day.night)
-    # The environment copy: hills behind the blocks on both sides of every region's main road,
-    # within the driving camera's reach (clear of the side roads and the level-3 avenue).
-    env = day.scene.templates.add(Node("Env"))
-    for r in sorted(set(REGION)):
-        x0 = REGION_SPACING * r
-        for k, (x, z) in enumerate(((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))):
-            h = 35 + 10 * (k % 3)
-            env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
-                         comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
+    # The environment copy: its hills go in once the levels' routes are known (place_hills).
+    day.env = day.scene.templates.add(Node("Env"))
+    env = day.env
     s.add(Node("Environment").comp("Environment", environment=env))
 
     # The shared stops.
@@ -322,6 +316,31 @@ def build_scenery(day):
             board.add(kit.camera("Camera", [x0 + 10, 2.5, z0 + 14], look_at=[x0 + 3.5, 1.2, z0 + 4.4]))
             day.arrays.passenger[18] = wait
             day.arrays.passenger[19] = board
+
+
+# Hills behind the blocks on both sides of every region's main road, within the driving camera's
+# reach: (x, z) from the region's axis.
+HILLS = ((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))
+
+
+def place_hills(day, levels):
+    """The environment copy's hills, each moved away from the region's axis, 10 m at a time,
+    until it clears every route of its region."""
+    routes = {}
+    for lv in levels:
+        routes.setdefault(lv.region, []).append(route_points(lv))
+    for r in sorted(set(REGION)):
+        x0 = REGION_SPACING * r
+        for k, (x, z) in enumerate(HILLS):
+            h = 35 + 10 * (k % 3)
+            hill = day.env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
+                                    comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
+            while any(clearance.on_route([hill], route) for route in routes.get(r, [])):
+                hill.pos[0] += 10 if x > 0 else -10
+
+
+def route_points(lv):
+    return [(w.pos[0], w.pos[2]) for w in lv.route.children]
 
 
 def load_levels(day):
@@ -501,6 +520,12 @@ def lint(day, levels):
         for a, b, w in zip(pts, pts[1:], lv.route.children[1:]):
             if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
                 problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
+    # Scenery on a route is a wall in the driving camera (and the autopilot drives into it).
+    scenery = [n for n in day.scene.templates.walk() if n.comps]
+    for lv in levels:
+        for node, depth in clearance.on_route(scenery, route_points(lv)):
+            problems.append(f"level {lv.number}: scenery {node.path()} stands on the Route "
+                            f"({depth:.1f} m into the road's clearance of {clearance.ROAD_CLEARANCE:g} m)")
     level_tags = {"Pick", "Pick_second", "Drop", "Complete", "StartAI", "EmergStop", "stopvoice", "barier"}
     roots = {id(lv.root) for lv in levels}
     for top in day.scene.root.children:
@@ -519,6 +544,7 @@ def build():
     day = Day()
     build_scenery(day)
     levels = load_levels(day)
+    place_hills(day, levels)
     fill_placeholders(day, levels)
     lint(day, levels)
     finish(day, levels)
