@@ -371,7 +371,7 @@ def placeholder_level(lv):
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(40, right=7)[0], yaw))
     lv.waypoints(lane, 20, 180)
     goal, gy = lane.at(185)
-    lv.root.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    lv.root.add(kit.goal_zone("Goal", goal, gy))
     lv.particles(goal)
 
 
