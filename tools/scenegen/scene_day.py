@@ -12,6 +12,11 @@ from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
 
 LEVEL_COUNT = 10
+# Where a region's levels may go: x within REGION_HALF_WIDTH of its axis, z within REGION_Z_RANGE.
+REGION_HALF_WIDTH = 600.0
+REGION_Z_RANGE = (-300.0, 1100.0)
+FIELD_BEYOND = 500.0  # grass beyond the edge wall, to the horizon
+EDGE_THICKNESS = 2.0
 # Region of each level index: levels 4 and 5 share region 3, levels 6 and 8 share region 5.
 REGION = [0, 1, 2, 3, 3, 5, 6, 5, 8, 9]
 
@@ -73,12 +78,14 @@ class Day:
         self.rig = s.add(build_rig(self))
         self.canvas = s.add(Node("Canvas"))
         build_hud(self)
+        self.bus.comp("Respawn", lowest=-20, message=self.hud["back_on_road"], message_time=3)
         self.markers = s.add(Node("Markers"))
         self.world = s.add(Node("World"))
         # Parked cars and police cars of every region ("Fail" obstacles off the routes; read by no
         # script, named by the controller's traffic fields).
         self.traffic = s.add(Node("Traffic"))
         self.regions = {}
+        self.edges = []
         self.night = None
         self.levels_group = None
         self.level_roots = []
@@ -105,9 +112,21 @@ class Day:
             return self.night.add(Node(name))
 
     def world_region_base(self, r):
-        """The ground of a region: one wide field of grass with its collider."""
+        """The ground of a region: grass to the horizon (its collider too) and, around where the
+        levels are, a wall that holds the bus in."""
         x0 = REGION_SPACING * r
-        self.regions[r].add(kit.ground("Ground", (x0, 400), (1200, 1400)))
+        region = self.regions[r]
+        (west, east), (south, north) = (x0 - REGION_HALF_WIDTH, x0 + REGION_HALF_WIDTH), REGION_Z_RANGE
+        region.add(kit.ground("Ground", (x0, (south + north) / 2), (REGION_SPACING, north - south + 2 * FIELD_BEYOND)))
+        edge = region.add(Node("Edge"))
+        for name, a, b in (("South", (west, south), (east, south)), ("North", (west, north), (east, north)),
+                           ("West", (west, south), (west, north)), ("East", (east, south), (east, north))):
+            mid = [(a[0] + b[0]) / 2, 0, (a[1] + b[1]) / 2]
+            length = math.hypot(b[0] - a[0], b[1] - a[1]) + EDGE_THICKNESS
+            yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) + 90
+            # Thick enough that a bus at its top speed never passes through in one physics step.
+            edge.add(kit.box(name, mid, [length, 1.5, EDGE_THICKNESS], "wall", rot=[0, yaw, 0], solid=True))
+        self.edges.append(edge)
 
 
 def build_bus(day):
@@ -242,6 +261,10 @@ def build_hud(day):
     # Above the story scenes' bottom letterbox bar (it shows while they play).
     c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
                     icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
+    # What a bus that fell out of the world is told when it is put back on the road.
+    back = c.add(ui.text("BackOnRoad", "Back on the road at the last checkpoint", anchor=(0.5, 0.3), size=(760, 64),
+                         font=34, layer=3, active=False))
+    back.comps[0].update(color=[0.1, 0.1, 0.12], alpha=0.7)
     mirrors = c.add(Node("BusMirrors", active=False))
     for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):
         m = mirrors.add(Node(nm))
@@ -284,7 +307,7 @@ def build_hud(day):
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
-                   reverseSound=rev, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
+                   reverseSound=rev, back_on_road=back, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 
 
 def build_scenery(day):
@@ -521,7 +544,7 @@ def lint(day, levels):
             if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
                 problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
     # Scenery on a route is a wall in the driving camera (and the autopilot drives into it).
-    scenery = [n for n in day.scene.templates.walk() if n.comps]
+    scenery = [n for n in day.scene.templates.walk() if n.comps] + [w for e in day.edges for w in e.children]
     for lv in levels:
         for node, depth in clearance.on_route(scenery, route_points(lv)):
             problems.append(f"level {lv.number}: scenery {node.path()} stands on the Route "
