@@ -45,6 +45,8 @@ constexpr std::pair<const char*, double Handling::*> kHandlingFields[] = {
     {"engine_braking", &Handling::engine_braking},
     {"key_steer_rate", &Handling::key_steer_rate},
     {"key_return_rate", &Handling::key_return_rate},
+    {"key_steer_radius", &Handling::key_steer_radius},
+    {"key_steer_ease", &Handling::key_steer_ease},
     {"key_steer_lateral", &Handling::key_steer_lateral}};
 
 template <class T>
@@ -180,10 +182,14 @@ void BusController::awake() {
 
 double BusController::key_lock(double v) const {
     const Handling& h = handling;
-    if (h.key_steer_lateral <= 0 || h.max_steer_angle <= 0 || wheelbase_ <= 0) return 1;
-    // The circle a held key drives: the tightest one, widened by v² / lateral acceleration.
+    if (h.max_steer_angle <= 0 || wheelbase_ <= 0) return 1;
     double tightest = wheelbase_ / std::tan(deg2rad(std::min(h.max_steer_angle, 89.0)));
-    double radius = tightest + v * v / h.key_steer_lateral;
+    double radius = tightest;
+    if (h.key_steer_radius > tightest) {
+        double ease = std::max(h.key_steer_ease, 0.1) / 3.6;
+        radius += (h.key_steer_radius - tightest) * v * v / (v * v + ease * ease);
+    }
+    if (h.key_steer_lateral > 0) radius = std::max(radius, v * v / h.key_steer_lateral);
     return std::min(1.0, rad2deg(std::atan(wheelbase_ / radius)) / h.max_steer_angle);
 }
 

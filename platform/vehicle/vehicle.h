@@ -92,12 +92,15 @@ struct Handling {
     double drag_area = 0;          // square metres: drag coefficient × frontal area
     double engine_braking = 0;     // newtons
     // The keyboard's steering: a held key turns the wheel at `key_steer_rate` (full locks per
-    // second) up to a lock that shrinks with speed, so that the bus corners at no more than
-    // `key_steer_lateral` m/s² beyond its tightest circle (0: full lock at any speed); let go,
-    // the wheel returns at `key_return_rate`. Fingers, tilt, wheel, joystick and the autopilot
-    // steer in proportion, as they are.
+    // second) up to a lock that shrinks with speed; let go, the wheel returns at
+    // `key_return_rate`. The circle a held key drives widens from the tightest one at a standstill
+    // towards `key_steer_radius` metres (halfway there at `key_steer_ease` km/h), and never
+    // corners harder than `key_steer_lateral` m/s². 0 turns either off. Fingers, tilt, wheel,
+    // joystick and the autopilot steer in proportion, as they are.
     double key_steer_rate = 1.5;
     double key_return_rate = 2.5;
+    double key_steer_radius = 0;
+    double key_steer_ease = 20;
     double key_steer_lateral = 0;
 };
 

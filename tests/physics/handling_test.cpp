@@ -11,10 +11,10 @@ using namespace phys;
 namespace {
 
 // The test bus (1500 kg, 7 m between the axles) with a bus's engine, resistances and keys.
-struct Handled : ::testing::Test, BusOnRoad {
+struct HandledBus : BusOnRoad {
     Input& input = world.system<Input>();
     Handling& h = bus.controller->handling;
-    Handled() {
+    HandledBus() {
         h.max_engine_force = 6000;
         h.engine_power = 60000;
         h.top_speed = 40;
@@ -24,7 +24,9 @@ struct Handled : ::testing::Test, BusOnRoad {
         h.max_steer_angle = 35;
         h.key_steer_rate = 1.2;
         h.key_return_rate = 2.5;
-        h.key_steer_lateral = 1.8;
+        h.key_steer_radius = 60;
+        h.key_steer_ease = 18;
+        h.key_steer_lateral = 3;
         bus.left->key = "left";
         bus.right->key = "right";
     }
@@ -38,6 +40,8 @@ struct Handled : ::testing::Test, BusOnRoad {
         bus.throttle->value = 0;
     }
 };
+
+struct Handled : ::testing::Test, HandledBus {};
 
 TEST_F(Handled, TopSpeedIsHeldAtTheGovernor) {
     bus.throttle->value = 1;
@@ -102,22 +106,43 @@ TEST_F(Handled, AHeldKeyRampsTheSteeringAndLetGoItReturnsToCentre) {
     EXPECT_LT(bus.controller->steering(), -0.5) << "the other way too";
 }
 
-TEST_F(Handled, AtSpeedAHeldKeyTurnsOnlyAsFarAsTheBusCanCorner) {
-    speed_up_to(36);
-    bus.throttle->value = 0.5;
-    input.set_key("right", true);
-    world.frames(60);
-    double v = bus.controller->speed();
-    double lock = bus.controller->key_lock(v);
-    EXPECT_LT(lock, 0.3);
-    EXPECT_NEAR(bus.controller->steering(), lock, 0.02);
-    // The held key's circle: the tightest one plus v² over the lateral acceleration.
-    double wheelbase = 7, tightest = wheelbase / std::tan(35 * kPi / 180);
-    double radius = tightest + v * v / h.key_steer_lateral;
-    EXPECT_NEAR(bus.controller->steering() * 35, std::atan(wheelbase / radius) * 180 / kPi, 0.5);
+TEST_F(Handled, TheFasterTheBusTheLessAHeldKeyTurns) {
+    double last = bus.controller->key_lock(0);
+    EXPECT_EQ(last, 1) << "standing: full lock";
+    for (double kmh : {5, 10, 20, 30, 50, 80}) {
+        double lock = bus.controller->key_lock(kmh / 3.6);
+        EXPECT_LT(lock, last) << kmh;
+        last = lock;
+    }
+}
+
+TEST_F(Handled, AtSpeedAHeldKeyDrivesAWideCircleWithinTheBusesGrip) {
+    struct Case {
+        double kmh;
+        double min_radius, max_radius; // metres
+    };
+    // The tightest circle is 10 m (7 m between the axles, 35° of lock).
+    for (Case c : {Case{25, 30, h.key_steer_radius * 1.2}, Case{35, 35, h.key_steer_radius * 1.3}}) {
+        HandledBus t;
+        t.speed_up_to(c.kmh);
+        t.input.set_key("right", true);
+        double radius = 0, lateral = 0;
+        for (int i = 0; i < 240; ++i) {
+            double v = t.bus.controller->speed() * 3.6;
+            t.bus.throttle->value = v < c.kmh ? 0.6 : 0;
+            t.world.frame();
+            if (i < 120) continue; // the key's ramp and the bus settle into the circle
+            double yaw_rate = std::abs(t.bus.body->angular_velocity().y);
+            double speed = t.bus.controller->speed();
+            radius = speed / std::max(yaw_rate, 1e-6);
+            lateral = std::max(lateral, speed * yaw_rate);
+        }
+        EXPECT_GT(radius, c.min_radius) << c.kmh;
+        EXPECT_LT(radius, c.max_radius) << c.kmh;
+        EXPECT_LT(lateral, h.key_steer_lateral * 1.1) << c.kmh;
+    }
     // A finger on the steering button is not the keyboard: full press, full lock, at once.
-    input.set_key("right", false);
-    world.frames(60);
+    speed_up_to(36);
     bus.right->value = 1;
     world.frame();
     EXPECT_EQ(bus.controller->steering(), 1);

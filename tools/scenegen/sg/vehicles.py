@@ -5,22 +5,23 @@ from . import kit
 
 # Handling: the fields of the bus's VehicleHandling/BusController. The city bus is governed to
 # 80 km/h; the coaches have more power and a higher limit. All are the same 8 t, 11 m body. A held
-# steering key corners at up to key_steer_lateral m/s²: at 2.5 it takes level 1's first bend (about
-# 100 m across) at up to 50 km/h, with a let-go or two below that.
+# steering key drives a circle that widens with speed towards 90 m (halfway at 18 km/h), cornering
+# at no more than key_steer_lateral m/s²: level 1's first bend (about 100 m across) is taken at
+# 30-50 km/h with the key held through most of it.
 _COMMON = dict(max_reverse_force=6000, max_brake_force=40000, max_steer_angle=35, top_reverse_speed=15,
                governor_band=4, rolling_resistance=0.01, engine_braking=2500, key_steer_rate=1.2,
-               key_return_rate=2.5)
+               key_return_rate=2.5, key_steer_radius=90, key_steer_ease=18)
 
 VEHICLES = [
     dict(name="City bus", price=0, body="bus_body", stripe="bus_stripe", roof=3.1,
          handling=dict(_COMMON, max_engine_force=14000, engine_power=130000, top_speed=80, drag_area=4.5,
-                       key_steer_lateral=2.5)),
+                       key_steer_lateral=3)),
     dict(name="Coach", price=1500, body="coach_body", stripe="bus_stripe", roof=3.4,
          handling=dict(_COMMON, max_engine_force=15000, engine_power=180000, top_speed=100, drag_area=4.0,
-                       key_steer_lateral=2.5)),
+                       key_steer_lateral=3)),
     dict(name="Red coach", price=4000, body="coach_body_red", stripe="bus_stripe", roof=3.4,
          handling=dict(_COMMON, max_engine_force=16000, engine_power=230000, top_speed=110, drag_area=3.8,
-                       key_steer_lateral=2.8, key_steer_rate=1.5)),
+                       key_steer_lateral=3.3, key_steer_rate=1.5)),
 ]
 
 
