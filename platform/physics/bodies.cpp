@@ -84,6 +84,7 @@ void PhysicsWorld::Impl::leave(ColliderState& s) {
 }
 
 void PhysicsWorld::Impl::make_own(ColliderState& s) {
+    ++solid_changes;
     Collider& c = *s.collider;
     Object& o = c.object();
     Vec3 scale = lossy_scale(o);
@@ -107,6 +108,7 @@ void PhysicsWorld::Impl::make_own(ColliderState& s) {
 }
 
 void PhysicsWorld::Impl::drop_own(ColliderState& s) {
+    ++solid_changes;
     if (s.awake) std::erase(awake, &s);
     dynamics.removeCollisionObject(s.object.get());
     own[s.slot] = own.back();
@@ -225,7 +227,7 @@ void PhysicsWorld::Impl::place(BodyState& b) {
 
 void PhysicsWorld::Impl::make_vehicle(BodyState& b) {
     const VehicleSetup& v = *b.rb->vehicle_;
-    b.raycaster = std::make_unique<WheelRaycaster>(broadphase, *b.body);
+    b.raycaster = std::make_unique<WheelRaycaster>(*this, *b.body);
     btRaycastVehicle::btVehicleTuning tuning;
     double critical = 2 * std::sqrt(std::max(v.stiffness, 0.0));
     tuning.m_suspensionStiffness = btScalar(v.stiffness);

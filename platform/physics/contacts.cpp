@@ -179,44 +179,74 @@ void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>&
     }
 }
 
-void* PhysicsWorld::Impl::WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
-                                                  btVehicleRaycasterResult& result) {
-    struct Ray : btBroadphaseRayCallback {
-        const btCollisionObject* self = nullptr;
-        btVector3 from, to, normal;
-        btScalar best = 2;
-        const btCollisionObject* hit = nullptr;
+void PhysicsWorld::Impl::WheelRaycaster::gather(const btVector3& min, const btVector3& max) {
+    // Far enough that a bus at speed keeps its set for a good many steps, near enough that the set
+    // stays a handful of boxes.
+    const btVector3 pad(8, 8, 8);
+    region_min_ = min - pad;
+    region_max_ = max + pad;
+    gathered_at_ = impl_.solid_changes;
+    near_.clear();
+    struct Gather : btBroadphaseAabbCallback {
+        std::vector<const btCollisionObject*>* out;
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == self || (proxy->m_collisionFilterGroup & (kDynamic | kKinematic | kStatic)) == 0)
-                return true;
-            for_each_box(*o, [&](Collider*, const btTransform& t, const btVector3& h) {
-                btScalar f;
-                btVector3 n;
-                if (ray_box(from, to, t, h, f, n) && f < best) {
-                    best = f;
-                    hit = o;
-                    normal = n;
-                }
-            });
+            if (o->getUserIndex() != kBodyTag && (proxy->m_collisionFilterGroup & kStatic)) out->push_back(o);
             return true;
         }
-    } ray;
-    ray.self = &self_;
-    ray.from = from;
-    ray.to = to;
-    btVector3 dir = (to - from).normalized();
+    } g;
+    g.out = &near_;
+    impl_.broadphase.aabbTest(region_min_, region_max_, g);
+}
+
+void* PhysicsWorld::Impl::WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
+                                                  btVehicleRaycasterResult& result) {
+    btVector3 min = from, max = from;
+    min.setMin(to);
+    max.setMax(to);
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+        inside = inside && region_min_[i] <= min[i] && max[i] <= region_max_[i];
+    if (!inside || gathered_at_ != impl_.solid_changes) gather(min, max);
+
+    btScalar best = 2;
+    const btCollisionObject* hit = nullptr;
+    btVector3 normal;
+    auto test = [&](const btCollisionObject& o) {
+        for_each_box(o, [&](Collider*, const btTransform& t, const btVector3& h) {
+            btScalar f;
+            btVector3 n;
+            if (ray_box(from, to, t, h, f, n) && f < best) {
+                best = f;
+                hit = &o;
+                normal = n;
+            }
+        });
+    };
+    // The broadphase's own test of a ray against a box's bounds (as of now, not as gathered), so
+    // that what it passes over, a box the ray only touches at its end say, is passed over here too.
+    btVector3 dir = (to - from).normalized(), inverse;
+    unsigned int signs[3];
     for (int i = 0; i < 3; ++i) {
-        ray.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-        ray.m_signs[i] = ray.m_rayDirectionInverse[i] < 0;
+        inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        signs[i] = inverse[i] < 0;
     }
-    ray.m_lambda_max = dir.dot(to - from);
-    broadphase_.rayTest(from, to, ray);
-    if (!ray.hit) return nullptr;
-    result.m_hitPointInWorld = from.lerp(to, ray.best);
-    result.m_hitNormalInWorld = ray.normal;
-    result.m_distFraction = ray.best;
-    const btRigidBody* body = btRigidBody::upcast(ray.hit);
+    btScalar lambda_max = dir.dot(to - from);
+    auto cull_and_test = [&](const btCollisionObject& o) {
+        const btBroadphaseProxy& p = *o.getBroadphaseHandle();
+        btVector3 bounds[2] = {p.m_aabbMin, p.m_aabbMax};
+        btScalar tmin;
+        if (btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambda_max)) test(o);
+    };
+    for (const btCollisionObject* o : near_)
+        cull_and_test(*o);
+    for (BodyState* b : impl_.bodies)
+        if (b->placed && b->body.get() != &self_) cull_and_test(*b->body);
+    if (!hit) return nullptr;
+    result.m_hitPointInWorld = from.lerp(to, best);
+    result.m_hitNormalInWorld = normal;
+    result.m_distFraction = best;
+    const btRigidBody* body = btRigidBody::upcast(hit);
     return const_cast<btRigidBody*>(body ? body : &btTypedConstraint::getFixedBody());
 }
 

@@ -253,6 +253,7 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> trigger_pairs; // overlapping in this step
     std::unordered_set<std::uint64_t> ignored;
     std::uint32_t next_serial = 1;
+    std::uint64_t solid_changes = 1; // counts the changes to the solid colliders of their own
 
     explicit Impl(World& w) : world(w) {
         dynamics.setGravity(btVector3(0, btScalar(-kGravity), 0));
@@ -319,15 +320,22 @@ struct PhysicsWorld::Impl {
     // Wheel rays hit solid boxes only, never the vehicle itself: an exact ray-box test on what the
     // broadphase finds. The vehicle's friction needs a rigid body under each wheel: static ground
     // stands in as Bullet's fixed body.
+    // A wheel's ray is short and the ground under a bus changes slowly, so the resting solid
+    // colliders around the wheels are gathered once into `near_` and kept while
+    // the rays stay inside the gathered region and no solid collider of its own was made, moved
+    // or taken away (`solid_changes`). Bodies move every step and are tested each cast.
     class WheelRaycaster : public btVehicleRaycaster {
     public:
-        WheelRaycaster(btBroadphaseInterface& broadphase, const btCollisionObject& self)
-            : broadphase_(broadphase), self_(self) {}
+        WheelRaycaster(Impl& impl, const btCollisionObject& self) : impl_(impl), self_(self) {}
         void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
 
     private:
-        btBroadphaseInterface& broadphase_;
+        void gather(const btVector3& min, const btVector3& max);
+        Impl& impl_;
         const btCollisionObject& self_;
+        std::vector<const btCollisionObject*> near_;
+        btVector3 region_min_{0, 0, 0}, region_max_{0, 0, 0};
+        std::uint64_t gathered_at_ = 0; // the value of solid_changes when near_ was gathered
     };
 
     static bool live(const Ref<Collider>& c) {

@@ -44,6 +44,7 @@ void PhysicsWorld::Impl::sync_own() {
         s->position = p;
         s->rotation = q;
         s->awake = true;
+        if (!s->trigger) ++solid_changes;
         still_awake.push_back(s);
         s->object->setWorldTransform(own_pose(*s));
         s->object->forceActivationState(ACTIVE_TAG); // Bullet brings its bounds up to date
