@@ -65,15 +65,15 @@ TEST_F(WorldEdge, ABusOffTheWorldIsPutBackAtTheLastCheckpointWithAMessage) {
     EXPECT_FALSE(message()) << "the message goes after a while";
 
     // Through the first ring of the level's checkpoints, then off the world again.
-    Object& ring = *scene->find("/Level2/checkpoints_2/Ring00");
+    Vec3 ring = scene->find("/Level2/checkpoints_2/Ring00")->position(); // a passed ring goes
     scene->find("/Level2/checkpoints_2")->set_active(true);
-    bus->set_position(ring.position() + Vec3{0, 0.3, -3});
+    bus->set_position(ring + Vec3{0, 0.3, -3});
     body->set_velocity({0, 0, 5});
-    world.advance(2);
-    ASSERT_FALSE(scene->find("/Level2/checkpoints_2/Ring00/Glow")->active_self()) << "the ring was passed";
+    world.advance(3);
+    ASSERT_EQ(scene->find("/Level2/checkpoints_2/Ring00"), nullptr) << "the ring was passed";
     push_off();
     until_respawned(2);
-    EXPECT_LT(off(ring.position()), 0.5);
+    EXPECT_LT(off(ring), 0.5);
     EXPECT_TRUE(message());
     world.advance(3);
     EXPECT_EQ(respawn->respawns(), 2) << "once back, it stays";
