@@ -104,8 +104,13 @@ engine::Sequence GameManager::BUS_Delay() {
     co_await engine::wait(0.5);
     pessng_1->set_active(true);
     doorR_1->set_enabled(true);
+    // The hand-over ends the opening before it opens this door: the rider steps off through it.
+    doorR_1->set_integer("door", 1);
+    MusicCntrl::instance->DoorSound();
     co_await engine::wait(7.0);
     pessng_1->set_active(false);
+    doorR_1->set_integer("door", 2);
+    MusicCntrl::instance->DoorSound();
 }
 
 engine::Sequence GameManager::story(const Story& row) {

@@ -16,6 +16,14 @@ namespace {
 constexpr int kSmallDeviceMb = 3072; // at most this: no high-detail scenery
 constexpr int kLargeDeviceMb = 8192; // at least this: the driving camera sees further
 constexpr double kLargeDeviceFarClip = 200;
+
+// Levels whose opening scene shows the engine-start key at its end (as its skip does): until
+// then the key is neither drawn over the scene nor pressed in its first moment.
+constexpr std::array<bool, kLevelCount> kOpeningShowsKey{false, false, true,  true, false,
+                                                         false, false, false, true, true};
+// Levels that start with riders aboard; at the others the bus is empty until its first boarding.
+constexpr std::array<bool, kLevelCount> kRidersAboard{true,  true,  false, false, false,
+                                                      false, false, false, false, true};
 } // namespace
 
 void GameManager::awake() {
@@ -40,7 +48,11 @@ void GameManager::start() {
     engine::set_listener_volume(world(), 1);
     // Under this name the level-1 skip ends the opening and Cut__L1 starts it again.
     if (CurrentLevel::LevelNo == 0) start_sequence(Level_1_CutScene(), "cutscene");
-    if (CurrentLevel::LevelNo >= 1 && CurrentLevel::LevelNo <= kLastLevel) engineStart->set_active(true);
+    if (CurrentLevel::LevelNo >= 1 && CurrentLevel::LevelNo <= kLastLevel) {
+        auto level = static_cast<std::size_t>(CurrentLevel::LevelNo);
+        if (!kOpeningShowsKey[level]) engineStart->set_active(true);
+        sit_Bus->set_active(kRidersAboard[level]);
+    }
     world().device().set_target_frame_rate(0);
     if (ads) {
         ads->hide_all_banners();
@@ -52,7 +64,9 @@ void GameManager::start() {
 void GameManager::pause() {
     clock().set_time_scale(0);
     engine::set_listener_volume(world(), 0);
-    Player->get_component<engine::RigidBody>()->set_drag(10);
+    auto body = Player->get_component<engine::RigidBody>();
+    if (drag_at_pause < 0) drag_at_pause = body->drag();
+    body->set_drag(10);
     controls(false);
     start_sequence(delayp(), "delayp");
 }
@@ -66,7 +80,8 @@ engine::Sequence GameManager::delayp() {
 void GameManager::resume() {
     engine::set_listener_volume(world(), 1);
     DAP();
-    Player->get_component<engine::RigidBody>()->set_drag(0);
+    if (drag_at_pause >= 0) Player->get_component<engine::RigidBody>()->set_drag(drag_at_pause);
+    drag_at_pause = -1;
     controls(true);
     clock().set_time_scale(1);
     if (auto* ads = world().ads()) ads->show_banner(BannerPosition::TopRight);
@@ -189,6 +204,7 @@ void GameManager::describe(engine::Schema<GameManager>& s) {
     s.state("hazards", &GameManager::hazards);
     s.state("headlights", &GameManager::headlights);
     s.state("horn", &GameManager::horn);
+    s.state("drag_at_pause", &GameManager::drag_at_pause);
 
     s.op("home", &GameManager::home);
     s.op("pause", &GameManager::pause);

@@ -93,6 +93,8 @@ private:
     bool hazards = false;
     bool headlights = false;
     bool horn = false;
+    // The bus's drag when the level was paused, given back on resume; negative while not paused.
+    double drag_at_pause = -1;
 
 public:
     void awake() override;

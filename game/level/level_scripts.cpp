@@ -320,6 +320,7 @@ engine::Sequence GameManager::Child_L5() {
 void GameManager::Skip_Cutscene_L5() {
     obj[3]->set_active(false);
     stop_sequence("Child_L5");
+    skip[2]->set_active(false); // the scene it skips hid it at its end
     driving_camera(true);
 }
 

@@ -174,13 +174,14 @@ INSTANTIATE_TEST_SUITE_P(Bus, EmergencyStop,
                                                                    {"traffic", 11, 0},
                                                                    {"student0", 33, 0},
                                                                    {"student1", 33, 0}})},
-                                           // Pause and resume write the drag and the controls themselves.
+                                           // Pause writes the drag and the controls itself; resume
+                                           // gives back the drag it found.
                                            EmergencyCase{"paused_from_4_to_9_s", 4, 9,
                                                          crossing({{"drag", 1, 8},
                                                                    {"controls", 1, 0},
                                                                    {"kinematic", 2, 1},
                                                                    {"drag", 4, 10},
-                                                                   {"drag", 9, 0},
+                                                                   {"drag", 9, 8},
                                                                    {"controls", 9, 1},
                                                                    {"drag", 13, 0.01},
                                                                    {"kinematic", 13, 0},
@@ -269,7 +270,7 @@ struct ReleaseCase {
     std::vector<std::string> active; // the vehicles shown; the others are hidden
     bool holder;
     std::vector<std::string> released;
-    int rotate_lines;
+    int go2_tyres_spun; // of Bus_go2_1's two: Tyre_Rotate ran
     bool go3_tyres;
     friend void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -289,7 +290,10 @@ TEST_P(ReleaseTraffic, EnablesTheActiveVehiclesInOrder) {
         EXPECT_EQ(BusScene::enabled<engine::WaypointFollower>(b.object(v)),
                   std::find(c.released.begin(), c.released.end(), v) != c.released.end())
             << v;
-    EXPECT_EQ(static_cast<int>(b.world.trace().of_kind("log").size()), c.rotate_lines);
+    int spun = 0;
+    for (auto& t : {"go2_tyre0", "go2_tyre1"})
+        spun += BusScene::enabled<engine::TyreSpinner>(b.object(t));
+    EXPECT_EQ(spun, c.go2_tyres_spun);
     for (auto& t : {"go3_tyre0", "go3_tyre1"})
         EXPECT_EQ(BusScene::enabled<engine::TyreSpinner>(b.object(t)), c.go3_tyres) << t;
     EXPECT_EQ(b.aborted(), c.holder ? 0 : 1);

@@ -23,6 +23,7 @@ protected:
 };
 
 TEST_P(Outcome, PauseStopsTheClockAndShowsThePanelAfterAMomentOfRealTime) {
+    s.bus->get_component<engine::RigidBody>()->set_drag(0.01);
     s.press("pause");
     EXPECT_EQ(s.world.clock().time_scale(), 0);
     EXPECT_EQ(engine::listener_volume(s.world), 0);
@@ -43,10 +44,32 @@ TEST_P(Outcome, PauseStopsTheClockAndShowsThePanelAfterAMomentOfRealTime) {
     EXPECT_EQ(engine::listener_volume(s.world), 1);
     EXPECT_FALSE(s.gm->Pannels[0]->active_self());
     EXPECT_FALSE(s.gm->Pannels[1]->active_self());
-    EXPECT_EQ(drag(), 0);
+    EXPECT_EQ(drag(), 0.01) << "the drag pause found";
     EXPECT_TRUE(s.gm->uiHide->active_self());
     EXPECT_EQ(s.world.clock().time_scale(), 1);
     EXPECT_EQ(s.ad_requests(), when_ads({"show_banner top_right"}));
+}
+
+// A bus held at a stop or in the goal bay stays held over a pause: resuming with no drag would
+// roll it out of the bay into the bollards.
+TEST_P(Outcome, ResumeGivesBackTheDragPauseFound) {
+    struct Case {
+        double before;
+        int pauses; // a second pause while paused must not take the pause's own drag as the one found
+    };
+    for (Case c : {Case{0.01, 1}, Case{8, 1}, Case{10, 1}, Case{15, 2}}) {
+        s.bus->get_component<engine::RigidBody>()->set_drag(c.before);
+        for (int i = 0; i < c.pauses; ++i)
+            s.press("pause");
+        EXPECT_EQ(drag(), 10);
+        s.world.frame();
+        s.press("resume");
+        EXPECT_EQ(drag(), c.before) << c.pauses << " pauses";
+    }
+    // A resume with no pause before it (a panel's button) leaves the drag alone.
+    s.bus->get_component<engine::RigidBody>()->set_drag(7);
+    s.press("resume");
+    EXPECT_EQ(drag(), 7);
 }
 
 TEST_P(Outcome, FailShowsTheFailurePanelAndLeavesClockAndSoundAlone) {

@@ -121,15 +121,16 @@ def build_bus(day):
     door = bus.add(kit.door_leaf("Door"))
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
-    # door animator ignores, so these scenes open and shut the door themselves with Player.Door.
+    # door animator ignores, so these scenes open and shut the door themselves. They set the state
+    # they need rather than flip it: the player may have opened the door while driving.
     pick = bus.add(Node("DoorScenePick", active=False).comp("Animator"))
-    kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "Door"),
-                           cue(7.7, bus, "Player", "Door")])
+    kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "OpenDoor"),
+                           cue(7.7, bus, "Player", "ShutDoor")])
     pick2 = bus.add(Node("DoorScenePick2", active=False).comp("Animator"))
     kit.staged(pick2, 2.0, [cue(1.0, bus, "Player", "Pick2nd")])
     drop = bus.add(Node("DoorSceneDrop", active=False).comp("Animator"))
-    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "Door"), cue(5.5, bus, "Player", "Drop"),
-                            cue(9.5, bus, "Player", "Door")])
+    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "OpenDoor"), cue(5.5, bus, "Player", "Drop"),
+                            cue(9.5, bus, "Player", "ShutDoor")])
     # Light over the door while a door scene plays.
     for scene in (pick, pick2, drop):
         scene.add(Node("DoorLight", pos=[1.4, 2.8, 4.4], comps=[
@@ -214,7 +215,7 @@ def build_hud(day):
     control("Tilt", "steer", (0, 1), (170, -100), (200, 80), "tilt", [1], axis="Tilt")
     control("Wheel", "steer", (0, 1), (180, -150), (260, 260), "wheel", [2], axis="Horizontal", drag=150)
     control("Joystick", "joystick", (0, 1), (170, -150), (220, 220), "joystick", [3], drag=100)
-    dash = [("Pause", "pause", [G("pause"), bind(fb, "FirebaseCall", "LevelPause")]),
+    dash = [("Pause", "pause", [bind(fb, "FirebaseCall", "LevelPause"), G("pause")]),
             ("Camera", "camera", [bind(rig, "DrivingCamera", "ChangeCamera")]),
             ("DoorButton", "door", [bind(bus, "Player", "Door")]),
             ("IndicatorLeft", "indicator_left", [G("Indicator_Left")]),
@@ -266,16 +267,18 @@ def build_hud(day):
         p.comp("Rectangle_Banner")
         return p
 
+    # Each report goes before the operation it reports: Next raises the level index, and the
+    # report is about the level just played.
     complete = result_panel("CompletePanel", "Level complete", [
-        ("Next", "Next", [G("next"), bind(fb, "FirebaseCall", "LevelComplete")], "next"),
-        ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelRestart")], "restart"),
-        ("Home", "Home", [G("home"), bind(fb, "FirebaseCall", "LevelHome")], "home"),
+        ("Next", "Next", [bind(fb, "FirebaseCall", "LevelComplete"), G("next")], "next"),
+        ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelRestart"), G("restart")], "restart"),
+        ("Home", "Home", [bind(fb, "FirebaseCall", "LevelHome"), G("home")], "home"),
         ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2))
     fail = result_panel("FailPanel", "Level failed", [
-        ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelFail")], "restart"),
+        ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelFail"), G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1))
     pause = result_panel("PausePanel", "Paused", [
-        ("Resume", "Resume", [G("resume"), bind(fb, "FirebaseCall", "LevelResume")], "play"),
+        ("Resume", "Resume", [bind(fb, "FirebaseCall", "LevelResume"), G("resume")], "play"),
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,

@@ -51,6 +51,10 @@ def build(lv):
     coming.comps.append({"type": "WaypointFollower", "path": coming_path, "speed": 6.0, "loop": False})
     coming.add(Node("Engine").comp("AudioSource", clip="engine_idle", volume=0.6, loop=True, play_on_enable=True))
     door = coming.add(kit.door_leaf("Door"))
+    # The doorway of the second bus, just inside its door leaf: seen wherever that bus stopped,
+    # whenever its door is open.
+    door.add(Node("Doorway", pos=[-0.06, 0.5, 0], comps=[kit.shape("box", [0.04, 2.2, 1.1], "arrow_board",
+                                                                  [0, 1.1, 0])]))
     lv.manager["comingBus"] = coming
     lv.manager["doorR_1"] = door
     off = lv.root.add(kit.walkers("SteppingOff", [[kit.door_point(behind, yaw, out=0.0),
@@ -58,10 +62,6 @@ def build(lv):
                                                     kit.door_point(behind, yaw, out=4.5, along=3),
                                                     kit.door_point(behind, yaw, out=4.5, along=30)]],
                                   speed=1.2, seed=4))
-    # The open doorway of the second bus, seen while its rider steps off (the hand-over at 32 s
-    # stops the opening before it opens that door itself).
-    off.add(kit.box("Doorway", kit.door_point(behind, yaw, out=0.05), [0.04, 2.2, 1.1], "arrow_board",
-                    rot=[0, yaw, 0]))
     lv.manager["pessng_1"] = off
 
     # Opening props: obj[0] carries the hand-over cue at 32 s; obj[3] is the letterbox.

@@ -377,8 +377,14 @@ def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=T
     return g
 
 
-def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=0, fov=50, active=True):
-    """A staged camera; with look_at (x, y, z) it faces that point."""
+# Below the driving camera: a staged camera is the view only while a script has the driving
+# camera off, however early its group is shown (a stop carrier shows at the stop's first moment).
+STAGED = -1
+
+
+def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=STAGED, fov=50, active=True):
+    """A staged camera; with look_at (x, y, z) it faces that point. Story shots pass a priority
+    above the driving camera's 0."""
     if look_at is not None:
         dx, dy, dz = look_at[0] - pos[0], look_at[1] - pos[1], look_at[2] - pos[2]
         yaw = yaw_of(dx, dz)
