@@ -179,6 +179,7 @@ void Player::on_collision_enter(const engine::Collision& contact) {
     if (!contact.other->compare_tag(road::kFail)) return;
     manager->fail();
     clock().set_time_scale(0);
+    manager->failed_because("The bus hit " + road::obstacle_name(*contact.other) + ".");
 }
 
 // Students cross the road in front of the halted bus; it stands frozen for a while, then the
@@ -272,6 +273,7 @@ engine::Sequence Player::second_pick_stop(ObjectRef zone) {
 engine::Sequence Player::water(ObjectRef) {
     halt(kWaterDrag);
     manager->invoke("fail", kWaterFailure);
+    manager->failed_because("The bus drove into the water.");
     co_return;
 }
 
@@ -286,6 +288,7 @@ engine::Sequence Player::Pick_1st_Cutscene() {
     (this->*row->scene)->set_active(true);
     halt(kStopDrag);
     release_drag_later();
+    manager->count_boarding(*(this->*row->scene));
     co_await engine::wait(kBoarded);
     if (row->seats) manager->sit_Bus->set_active(true);
     co_await engine::wait(14.0 - kBoarded);

@@ -58,6 +58,7 @@ engine::Sequence GameManager::Level_1_CutScene() {
     number_door(true);
     co_await engine::wait(6.0);
     MusicCntrl::instance->DoorSound();
+    count_boarding(*passengStand_1);
     passengStand_1->set_active(false);
     _bus_door->set_integer("door", 2);
     co_await engine::wait(13.5);

@@ -1,7 +1,13 @@
 #include "game/level/game_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
 #include "game/controls/music_cntrl.h"
 #include "game/level_index.h"
+#include "game/menus/saved_keys.h"
+#include "platform/components/motion.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ads.h"
@@ -42,6 +48,7 @@ void GameManager::start() {
     watch_view_switch();
     if (!Instance) Instance = this;
     clock().set_time_scale(1);
+    started_at = clock().time();
     engine::AdService* ads = world().ads();
     if (ads) ads->hide_banner(BannerPosition::BottomLeft);
     Levels[CurrentLevel::LevelNo]->set_active(true);
@@ -106,6 +113,7 @@ void GameManager::Complete() {
 
 // Acts on this controller's fields whichever behaviour runs it.
 engine::Sequence GameManager::complete() {
+    if (finished_at < 0) finished_at = clock().time();
     co_await engine::wait(11.0);
     controls(false);
     co_await engine::wait(1.0);
@@ -115,6 +123,34 @@ engine::Sequence GameManager::complete() {
     Player->get_component<engine::BusController>()->engine_running = false;
     compenel->set_active(true);
     world().prefs().set(engine::indexed_key("Level", CurrentLevel::LevelNo), 1);
+    pay_and_sum_up();
+}
+
+// After the level's key, so that a scene without a price list or a summary still saves the level.
+void GameManager::pay_and_sum_up() {
+    int earned = 0;
+    auto level = static_cast<std::size_t>(CurrentLevel::LevelNo);
+    if (level < levelCash.size()) earned = std::max(0, levelCash[level]);
+    if (!paid) {
+        paid = true;
+        auto& prefs = world().prefs();
+        long long total = static_cast<long long>(prefs.get(keys::kTotalCash)) + earned;
+        prefs.set(keys::kTotalCash, static_cast<int>(std::min<long long>(total, INT32_MAX)));
+    }
+    int seconds = static_cast<int>(finished_at - started_at + 0.5);
+    char line[160];
+    std::snprintf(line, sizeof line, "Time %d:%02d    Riders carried %d    Cash earned %d", seconds / 60,
+                  seconds % 60, riders, earned);
+    completeSummary->text = line;
+}
+
+void GameManager::count_boarding(const engine::Object& group) {
+    for (const engine::Object* figure : group.children())
+        if (figure->get_component<engine::WaypointFollower>()) ++riders;
+}
+
+void GameManager::failed_because(const std::string& why) {
+    failReason->text = why;
 }
 
 void GameManager::restart() {
@@ -199,12 +235,19 @@ void GameManager::describe(engine::Schema<GameManager>& s) {
     s.state("level10", &GameManager::level10);
     s.field("_bus_door", &GameManager::_bus_door);
     s.field("doorR_1", &GameManager::doorR_1);
+    s.field("levelCash", &GameManager::levelCash);
+    s.field("completeSummary", &GameManager::completeSummary);
+    s.field("failReason", &GameManager::failReason);
     s.state("left", &GameManager::left);
     s.state("right", &GameManager::right);
     s.state("hazards", &GameManager::hazards);
     s.state("headlights", &GameManager::headlights);
     s.state("horn", &GameManager::horn);
     s.state("drag_at_pause", &GameManager::drag_at_pause);
+    s.state("started_at", &GameManager::started_at);
+    s.state("finished_at", &GameManager::finished_at);
+    s.state("riders", &GameManager::riders);
+    s.state("paid", &GameManager::paid);
 
     s.op("home", &GameManager::home);
     s.op("pause", &GameManager::pause);

@@ -138,9 +138,13 @@ TEST(Bus, TwoDropOffsStartTwoCompletions) {
     b.run(0.5);
     call(b, "Drop");
     b.run(15);
-    auto writes = b.world.trace().of_kind("pref_write");
+    std::vector<engine::TraceEvent> writes, cash;
+    for (auto& e : b.world.trace().of_kind("pref_write"))
+        (e.data.find("key")->as_string() == "TotalCash" ? cash : writes).push_back(e);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_NEAR(engine::to_seconds(writes[1].game_nanos - writes[0].game_nanos), 0.5, b.frame());
+    ASSERT_EQ(cash.size(), 1u) << "the level pays once";
+    EXPECT_EQ(b.world.prefs().get("TotalCash"), b.s.gm->levelCash[3]);
 }
 
 TEST(Bus, DoorAlternatesStartingWithOpen) {

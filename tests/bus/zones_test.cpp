@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bus_scene.h"
+#include "game/bus/road.h"
 #include "game/menus/level_selection.h"
 
 using test::BusScene;
@@ -236,6 +237,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"Fail_obstacle", "Fail", true, {{"panel", 0, 1}, {"time_scale", 0, 0}}},
                       FailCase{"other_obstacle", "Wall", true, {}}),
     [](const auto& info) { return info.param.name; });
+
+// The failure panel says why: what the bus hit (named on the obstacle or a group it belongs to),
+// or the water.
+TEST(Bus, FailurePanelSaysWhy) {
+    struct Case {
+        std::string tag;
+        std::string named_on; // "self", "parent" or "" for none
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"Fail", "self", "The bus hit a parked car."},
+          Case{"Fail", "parent", "The bus hit a parked car."}, Case{"Fail", "", "The bus hit an obstacle."},
+          Case{"Water", "", "The bus drove into the water."}}) {
+        BusScene b;
+        engine::Object* hit = c.tag == "Fail" ? &b.obstacle(c.tag) : &b.zone(c.tag);
+        if (c.named_on == "self") hit->add_component<game::road::Obstacle>().what = "a parked car";
+        if (c.named_on == "parent") {
+            // The car's body is what the bus touches; the car is named.
+            hit->add_component<game::road::Obstacle>().what = "a parked car";
+            engine::Object& body = b.s.scene->create_object("Body", hit);
+            body.set_tag("Fail");
+            body.add_component<engine::BoxCollider>().set_size({4, 4, 4});
+            hit->get_component<engine::BoxCollider>()->set_enabled(false);
+            hit->set_tag("");
+        }
+        engine::Object& z = *hit;
+        b.enter(z);
+        b.put_past(z);
+        b.run(4);
+        EXPECT_TRUE(b.s.gm->Pannels[0]->active_self()) << c.reason;
+        EXPECT_EQ(b.s.gm->failReason->text, c.reason);
+    }
+}
 
 // The bus and the scripted vehicles that hold for it open barriers alike.
 class Barrier : public ::testing::TestWithParam<std::string> {};

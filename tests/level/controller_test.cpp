@@ -63,12 +63,19 @@ TEST(LevelSchema, ListsEveryFieldInOrderAndEveryOperation) {
                                     "level10",
                                     "_bus_door",
                                     "doorR_1",
+                                    "levelCash",
+                                    "completeSummary",
+                                    "failReason",
                                     "left",
                                     "right",
                                     "hazards",
                                     "headlights",
                                     "horn",
-                                    "drag_at_pause"};
+                                    "drag_at_pause",
+                                    "started_at",
+                                    "finished_at",
+                                    "riders",
+                                    "paid"};
     EXPECT_EQ(field_names(gm), fields);
     for (const char* private_state : {"level3", "left", "horn"})
         EXPECT_FALSE(gm.field(private_state)->settable) << private_state;

@@ -1,6 +1,10 @@
 // Pause and resume, failure, and leaving the level: restart, next and home.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <tuple>
+
 #include "level_scene.h"
 
 using game::LevelSelection;
@@ -70,6 +74,45 @@ TEST_P(Outcome, ResumeGivesBackTheDragPauseFound) {
     s.bus->get_component<engine::RigidBody>()->set_drag(7);
     s.press("resume");
     EXPECT_EQ(drag(), 7);
+}
+
+// A completed level pays its cash once, however many completions run, and the complete panel
+// says what the level took: from its start to the goal, the riders who walked in, the cash.
+TEST_P(Outcome, CompletionPaysOnceAndSaysWhatTheLevelTook) {
+    s.world.prefs().set("TotalCash", 40);
+    engine::Object& boarding = *s.gm->passenger[13];
+    for (int i = 0; i < 3; ++i) {
+        engine::Object& figure = s.scene->create_object("R" + std::to_string(i), &boarding);
+        if (i < 2) figure.add_component<engine::WaypointFollower>(); // the third is scenery
+    }
+    while (s.world.clock().time() < 65 - 1e-9)
+        s.world.frame();
+    s.press("Pick_L4");
+    s.press("Complete");
+    for (int i = 0; i < 60; ++i)
+        s.world.frame();
+    s.press("Complete");
+    while (s.world.clock().time() < 65 + 17)
+        s.world.frame();
+    EXPECT_TRUE(s.gm->compenel->active_self());
+    EXPECT_EQ(s.world.prefs().get("TotalCash"), 40 + s.gm->levelCash[3]);
+    EXPECT_EQ(s.gm->completeSummary->text, "Time 1:05    Riders carried 2    Cash earned 400");
+}
+
+TEST(Completion, PaysNothingBeyondThePriceListAndNeverWrapsTheCash) {
+    for (auto [cash, list, expected] : {std::tuple{7, std::vector<int>{}, 7},
+                                        std::tuple{INT32_MAX - 1, std::vector<int>(10, 500), INT32_MAX},
+                                        std::tuple{7, std::vector<int>(10, -500), 7}}) {
+        LevelScene s({.level = 3});
+        s.world.frame();
+        s.world.prefs().set("TotalCash", cash);
+        s.gm->levelCash = list;
+        s.press("Complete");
+        for (int i = 0; i < 15 * 60; ++i)
+            s.world.frame();
+        EXPECT_TRUE(s.gm->compenel->active_self());
+        EXPECT_EQ(s.world.prefs().get("TotalCash"), expected);
+    }
 }
 
 TEST_P(Outcome, FailShowsTheFailurePanelAndLeavesClockAndSoundAlone) {

@@ -12,6 +12,9 @@ from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
 
 LEVEL_COUNT = 10
+# What each level pays when it is completed: more for the later, longer ones. The first
+# vehicle of the shop is within reach after four levels.
+LEVEL_CASH = [250 + 100 * i for i in range(LEVEL_COUNT)]
 # Region of each level index: levels 4 and 5 share region 3, levels 6 and 8 share region 5.
 REGION = [0, 1, 2, 3, 3, 5, 6, 5, 8, 9]
 
@@ -254,12 +257,16 @@ def build_hud(day):
     loading = c.add(ui.panel("Loading", ui.LOADING, color=(0.05, 0.05, 0.08), alpha=0.95, active=False))
     loading.add(ui.text("Text", "Loading…", font=40, layer=ui.LOADING))
 
-    def result_panel(name, title, rows, color):
+    def result_panel(name, title, rows, color, account=None):
         p = c.add(ui.panel(name, ui.PANELS, color=(0, 0, 0), alpha=0.55, active=False))
         card = p.add(Node("Card"))
         card.comps.append(ui.rect((0.5, 0.5), (0, 0), (640, 420), color, 0.95, layer=ui.PANELS))
         p.add(ui.text("Title", title, anchor=(0.5, 0.5), offset=(0, -140), size=(600, 80), font=48,
                       layer=ui.PANELS))
+        if account:
+            # Filled by the controller: what the level took, or why it failed.
+            p.add(ui.text(account, "", anchor=(0.5, 0.5), offset=(0, -45), size=(600, 70), font=26,
+                          layer=ui.PANELS))
         for i, (nm, label, bd, icon) in enumerate(rows):
             x = (i - (len(rows) - 1) / 2) * 150
             p.add(ui.button(nm, label, bd, anchor=(0.5, 0.5), offset=(x, 100), size=(130, 100), icon=icon, font=22,
@@ -273,10 +280,10 @@ def build_hud(day):
         ("Next", "Next", [bind(fb, "FirebaseCall", "LevelComplete"), G("next")], "next"),
         ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelRestart"), G("restart")], "restart"),
         ("Home", "Home", [bind(fb, "FirebaseCall", "LevelHome"), G("home")], "home"),
-        ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2))
+        ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2), account="Summary")
     fail = result_panel("FailPanel", "Level failed", [
         ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelFail"), G("restart")], "restart"),
-        ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1))
+        ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1), account="Reason")
     pause = result_panel("PausePanel", "Paused", [
         ("Resume", "Resume", [bind(fb, "FirebaseCall", "LevelResume"), G("resume")], "play"),
         ("Restart", "Restart", [G("restart")], "restart"),
@@ -451,7 +458,9 @@ def finish(day, levels):
         compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, loading_p=hud["loading"],
         comp_loading=hud["loading"], trafficSpawner=day.traffic, trafficManager=day.traffic, sit_Bus=parts["sit"],
         sitdouble_Bus=parts["dbl"], drop_passenge=parts["leaving"], drop_passengeL10=parts["leaving10"],
-        busmirrors=hud["busmirrors"], _bus_door=parts["door"])
+        busmirrors=hud["busmirrors"], _bus_door=parts["door"], levelCash=LEVEL_CASH,
+        completeSummary=Comp(hud["compenel"].child("Summary"), "Text"),
+        failReason=Comp(hud["pannels"][0].child("Reason"), "Text"))
     for k in ("passengStand_1", "pessng_1", "comingBus", "doorR_1"):
         if k not in gm:
             raise ValueError(f"level 1 must set manager[{k!r}]")

@@ -292,9 +292,18 @@ def shelter(name, pos, yaw):
     return s
 
 
+def obstacle(node, what):
+    """Names a "Fail" obstacle (or the group of them under `node`) for the failure panel: "The
+    bus hit a parked car."."""
+    node.comps.append({"type": "Obstacle", "what": what})
+    return node
+
+
 def bollards(name, pos, yaw, count=4, gap=1.6, tag="Fail"):
     """A row of striped bollards (solid, "Fail" by default) across `yaw`'s right."""
     g = Node(name, pos=pos, rot=[0, yaw, 0])
+    if tag == "Fail":
+        obstacle(g, "the bollards")
     for i in range(count):
         x = (i - (count - 1) / 2) * gap
         b = g.add(Node(f"B{i}", pos=[x, 0, 0], tag=tag))
@@ -304,7 +313,8 @@ def bollards(name, pos, yaw, count=4, gap=1.6, tag="Fail"):
 
 
 def wall(name, pos, yaw, length, height=1.2, tag="Fail"):
-    return box(name, pos, [length, height, 0.4], "wall", rot=[0, yaw, 0], solid=True, tag=tag)
+    w = box(name, pos, [length, height, 0.4], "wall", rot=[0, yaw, 0], solid=True, tag=tag)
+    return obstacle(w, "a wall") if tag == "Fail" else w
 
 
 # ---------------------------------------------------------------------------------------------
@@ -433,6 +443,8 @@ def leaving_routes(marker_pos, yaw, count, to_side=4.5):
 def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid=True, active=True):
     """A car: body, cabin and four wheels; solid and "Fail" unless told otherwise."""
     c = Node(name, pos=pos, rot=[0, yaw, 0], tag=tag, active=active)
+    if tag == "Fail":
+        obstacle(c, "a police car" if body == "police" else "a parked car")
     c.comps.append(shape("box", [width, 0.8, length], body, [0, 0.7, 0]))
     if solid:
         c.comps.append(collider([width, 1.4, length], [0, 0.8, 0]))
@@ -455,7 +467,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
     length = 11.0 if bus else 5.0
     width = 2.5 if bus else 2.0
     height = 3.0 if bus else 2.2
-    shell = v.add(Node("Shell", tag="Fail"))
+    shell = obstacle(v.add(Node("Shell", tag="Fail")), "another bus" if bus else "a van")
     shell.comps.append(shape("box", [width, height - 0.5, length], body, [0, 0.5 + (height - 0.5) / 2, 0]))
     shell.comps.append(collider([width, height - 0.5, length], [0, 0.5 + (height - 0.5) / 2, 0]))
     shell.add(Node("Windows", comps=[shape("box", [width + 0.02, 0.7, length * (0.9 if bus else 0.35)],
@@ -556,7 +568,7 @@ def police_car(name, pos, yaw, tag="Fail"):
 def road_works(name, pos, yaw, length=8.0):
     """Road works on the verge: a striped fence, a pulsing beacon (policelights) and a pair of
     lamps that blink in turn (light). Solid and "Fail"."""
-    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    g = obstacle(Node(name, pos=pos, rot=[0, yaw, 0]), "the road works")
     g.add(box("Fence", [0, 0, 0], [0.3, 1.1, length], "fence_works", solid=True, tag="Fail"))
     beacon = g.add(Node("Beacon", pos=[0, 1.3, length / 2], comps=[
         shape("sphere", [0.3, 0.3, 0.3], "arrow_on"), {"type": "Light", "intensity": 2, "range": 10,
