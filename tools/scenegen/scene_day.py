@@ -218,6 +218,11 @@ def build_hud(day):
     control("Tilt", "steer", (0, 1), (170, -100), (200, 80), "tilt", [1], axis="Tilt")
     control("Wheel", "steer", (0, 1), (180, -150), (260, 260), "wheel", [2], axis="Horizontal", drag=150)
     control("Joystick", "joystick", (0, 1), (170, -150), (220, 220), "joystick", [3], drag=100)
+    # The keyboard drives in every scheme: where a scheme has no pedal or arrow of its own for a
+    # key, a control with nothing on screen takes that key (the wheel follows the arrows' axis).
+    for name, role, key, schemes in (("KeyThrottle", "throttle", "up", [3]), ("KeyBrake", "brake", "down", [3]),
+                                     ("KeyLeft", "left", "left", [1, 3]), ("KeyRight", "right", "right", [1, 3])):
+        hud.add(Node(name).comp("DrivingControl", role=role, schemes=schemes, key=key))
     dash = [("Pause", "pause", [bind(fb, "FirebaseCall", "LevelPause"), G("pause")]),
             ("Camera", "camera", [bind(rig, "DrivingCamera", "ChangeCamera")]),
             ("DoorButton", "door", [bind(bus, "Player", "Door")]),

@@ -29,6 +29,14 @@ def panel(name, layer, color=(0.08, 0.1, 0.14), alpha=0.85, size=(1280, 720), an
     return n
 
 
+def dialog(name, layer, card_size=(600, 300), card_color=(0.08, 0.1, 0.14), active=False):
+    """A modal dialog: a dim over the whole screen (nothing below its layer takes presses) and
+    its card in the middle; the caller adds the words and buttons."""
+    n = panel(name, layer, color=(0, 0, 0), alpha=0.55, active=active)
+    n.add(Node("Card", comps=[rect((0.5, 0.5), (0, 0), card_size, card_color, 0.95, layer=layer)]))
+    return n
+
+
 def text(name, s, anchor=(0.5, 0.5), offset=(0, 0), size=(400, 60), font=32, color=(1, 1, 1), layer=0,
          active=True):
     n = Node(name, active=active)
