@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "game/bus/guidance.h"
 #include "game/level/game_manager.h"
 #include "game/menus/level_selection.h"
 #include "platform/components/lights_camera.h"
@@ -128,6 +129,38 @@ TEST_F(GameScene, TheLevel5SkipLeavesNoSkipButtonBehind) {
     world->frame();
     EXPECT_FALSE(skip.active_self());
     EXPECT_TRUE(gm().uiHide->active_self());
+}
+
+} // namespace
+
+namespace {
+
+// The HUD says how far the next stop is and which way: the nearest live stop or goal zone.
+TEST_F(GameScene, TheHudPointsToTheNextStop) {
+    open(1);
+    press("/Canvas/engineStart");
+    world->frame();
+    auto& text = at("/Canvas/uiHide/Guidance").get_component<engine::Text>()->text;
+    auto& arrow = at("/Canvas/uiHide/Guidance/Arrow").get_component<engine::UiRect>()->icon;
+    EXPECT_TRUE(text.starts_with("Next stop ")) << text;
+    EXPECT_EQ(arrow, "arrow_up") << "the first stop lies ahead along the lane";
+    // Turned round, the stop is behind the bus.
+    engine::Object& bus = at("/Bus");
+    bus.set_rotation(bus.rotation() * engine::Quat::euler(0, 180, 0));
+    world->frame();
+    EXPECT_EQ(arrow, "arrow_down");
+}
+
+TEST(Guidance, SaysWhatAndHowFarAndPointsTheWay) {
+    EXPECT_EQ(game::Guidance::line("Pick", 243.4), "Next stop 240 m");
+    EXPECT_EQ(game::Guidance::line("Pick_second", 96.6), "Next stop 97 m");
+    EXPECT_EQ(game::Guidance::line("Drop", 100), "Drop-off 100 m");
+    EXPECT_EQ(game::Guidance::line("Complete", 4.2), "Goal 4 m");
+    const std::pair<double, std::string> bearings[] = {
+        {0, "arrow_up"},      {35, "arrow_up"},     {-35.5, "arrow_left"}, {90, "arrow_right"},
+        {144, "arrow_right"}, {-145, "arrow_down"}, {180, "arrow_down"}};
+    for (auto& [b, icon] : bearings)
+        EXPECT_EQ(game::Guidance::arrow_for(b), icon) << b;
 }
 
 } // namespace

@@ -242,6 +242,12 @@ def build_hud(day):
     speed = hud.add(ui.text("Speedo", "0 km/h", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28,
                             layer=1).comp("Speedometer", bus=day.bus))
     speed.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
+    # Where to go: the next stop's distance, and an arrow towards it, above the speed readout.
+    guide = hud.add(ui.text("Guidance", "", anchor=(0.5, 1), offset=(25, -100), size=(250, 44), font=24, layer=1))
+    guide.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
+    arrow = guide.add(Node("Arrow", comps=[ui.rect((0.5, 1), (-125, -100), (44, 44), (0.95, 0.75, 0.15), 0.9,
+                                                   icon="arrow_up", layer=1)]))
+    guide.comp("Guidance", manager=gm, arrow=Comp(arrow, "UiRect"))
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
     c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
