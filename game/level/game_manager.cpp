@@ -60,12 +60,17 @@ void GameManager::start() {
         if (!kOpeningShowsKey[level]) engineStart->set_active(true);
         sit_Bus->set_active(kRidersAboard[level]);
     }
+
     world().device().set_target_frame_rate(0);
     if (ads) {
         ads->hide_all_banners();
         ads->hide_banner(BannerPosition::BottomLeft);
         ads->show_banner(BannerPosition::TopRight);
     }
+    // The riders already aboard ride too.
+    if (CurrentLevel::LevelNo >= 0 && CurrentLevel::LevelNo <= kLastLevel &&
+        kRidersAboard[static_cast<std::size_t>(CurrentLevel::LevelNo)])
+        riders += static_cast<int>(sit_Bus->children().size());
 }
 
 void GameManager::pause() {
