@@ -164,3 +164,36 @@ TEST(Guidance, SaysWhatAndHowFarAndPointsTheWay) {
 }
 
 } // namespace
+
+namespace {
+
+// The reverse warning sounds however the reverse control is pressed (its key, a finger, the
+// mouse), and the throttle ends it however that is pressed: both controls' bindings hear them.
+TEST_F(GameScene, TheReverseWarningHearsEveryInput) {
+    for (const char* how : {"key", "pointer"}) {
+        open(1);
+        press("/Canvas/engineStart");
+        auto& input = world->system<engine::Input>();
+        engine::Object& reverse = at("/Canvas/uiHide/Reverse");
+        engine::Object& throttle = at("/Canvas/uiHide/Throttle");
+        if (std::string(how) == "key")
+            input.set_key("r", true);
+        else
+            input.pointer_down(reverse, {0, 0});
+        world->frame();
+        EXPECT_TRUE(gm().reverseSound->active_self()) << how;
+        world->frame();
+        EXPECT_TRUE(gm().reverseSound->active_self()) << how << ": held, it keeps sounding";
+        if (std::string(how) == "key") {
+            input.set_key("r", false);
+            input.set_key("up", true);
+        } else {
+            input.pointer_up(reverse, {0, 0});
+            input.pointer_down(throttle, {0, 0});
+        }
+        world->frame();
+        EXPECT_FALSE(gm().reverseSound->active_self()) << how;
+    }
+}
+
+} // namespace
