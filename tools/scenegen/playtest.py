@@ -57,9 +57,10 @@ def full_screen_covers(d, roots, key):
             f = c["fields"]
             if c["type"] != "UiRect" or f["alpha"] <= 0 or f["layer"] <= key_layer:
                 continue
-            left = [f["anchor"][i] * ref + f["offset"][i] - f["pivot"][i] * f["size"][i]
+            size = [f["size"][i] + f.get("stretch", [0, 0])[i] * ref for i, ref in enumerate((1280, 720))]
+            left = [f["anchor"][i] * ref + f["offset"][i] - f["pivot"][i] * size[i]
                     for i, ref in enumerate((1280, 720))]
-            if all(left[i] <= 0 and left[i] + f["size"][i] >= ref for i, ref in enumerate((1280, 720))):
+            if all(left[i] <= 0 and left[i] + size[i] >= ref for i, ref in enumerate((1280, 720))):
                 out.append(o["path"])
     return out
 
