@@ -2,6 +2,8 @@
 // the keyboard in every control scheme, the complete panel's reports, the stops' cameras.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -144,6 +146,18 @@ TEST_F(GameScene, TheHudPointsToTheNextStop) {
     auto& arrow = at("/Canvas/uiHide/Guidance/Arrow").get_component<engine::UiRect>()->icon;
     EXPECT_TRUE(text.starts_with("Next stop ")) << text;
     EXPECT_EQ(arrow, "arrow_up") << "the first stop lies ahead along the lane";
+    // The map: every dot of the route, the bus and the stop lie on its panel, the route filling it.
+    auto& map = *at("/Canvas/uiHide/Map").get_component<engine::UiRect>();
+    double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
+    for (const engine::Object* o : at("/Canvas/uiHide/Map").children()) {
+        auto& r = *o->get_component<engine::UiRect>();
+        EXPECT_EQ(r.anchor, map.anchor) << o->name();
+        EXPECT_LE(std::abs(r.offset.x - map.offset.x), map.size.x / 2) << o->name();
+        EXPECT_LE(std::abs(r.offset.y - map.offset.y), map.size.y / 2) << o->name();
+        min_x = std::min(min_x, r.offset.x), max_x = std::max(max_x, r.offset.x);
+        min_y = std::min(min_y, r.offset.y), max_y = std::max(max_y, r.offset.y);
+    }
+    EXPECT_GT(std::max(max_x - min_x, max_y - min_y), map.size.x * 0.6) << "the route spans the map";
     // Turned round, the stop is behind the bus.
     engine::Object& bus = at("/Bus");
     bus.set_rotation(bus.rotation() * engine::Quat::euler(0, 180, 0));

@@ -247,7 +247,15 @@ def build_hud(day):
     guide.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
     arrow = guide.add(Node("Arrow", comps=[ui.rect((0.5, 1), (-125, -100), (44, 44), (0.95, 0.75, 0.15), 0.9,
                                                    icon="arrow_up", layer=1)]))
-    guide.comp("Guidance", manager=gm, arrow=Comp(arrow, "UiRect"))
+    # The level's map, top right under the banner: the route in dots, the next stop, the bus.
+    anchor, at, side = (1, 0), (-112, 152), 180
+    m = hud.add(Node("Map", comps=[ui.rect(anchor, at, (side, side), (0.1, 0.12, 0.15), 0.55, layer=1)]))
+    dots = [m.add(Node(f"Dot{i}", comps=[ui.rect(anchor, at, (5, 5), (0.85, 0.85, 0.9), 0.9, layer=1)]))
+            for i in range(48)]
+    stop = m.add(Node("Stop", comps=[ui.rect(anchor, at, (18, 18), (0.95, 0.75, 0.15), 0.0, icon="star", layer=1)]))
+    here = m.add(Node("Bus", comps=[ui.rect(anchor, at, (12, 12), (0.2, 0.8, 1.0), 1.0, layer=1)]))
+    guide.comp("Guidance", manager=gm, arrow=Comp(arrow, "UiRect"), map=Comp(m, "UiRect"), mapDots=dots,
+               mapBus=Comp(here, "UiRect"), mapStop=Comp(stop, "UiRect"))
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
     c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
