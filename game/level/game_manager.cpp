@@ -60,7 +60,6 @@ void GameManager::start() {
         if (!kOpeningShowsKey[level]) engineStart->set_active(true);
         sit_Bus->set_active(kRidersAboard[level]);
     }
-
     world().device().set_target_frame_rate(0);
     if (ads) {
         ads->hide_all_banners();

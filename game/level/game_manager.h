@@ -3,6 +3,7 @@
 // and timed sequences run the level's pause, outcome, story scenes, stops and dashboard.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/components/animation.h"
 #include "platform/components/lights_camera.h"
@@ -103,7 +104,7 @@ private:
     double drag_at_pause = -1;
     double started_at = 0;   // game time of the level's start
     double finished_at = -1; // when its first completion began
-    int riders = 0;          // riders who walked into the bus
+    int riders = 0;          // carried: those aboard at the start and each who walked in
     bool paid = false;       // a level pays once however many completions run
 
 public:
