@@ -70,4 +70,8 @@ private:
     void mark_scheme();
 };
 
+// Sets the chosen level index as a change from outside the game (the driver's "load" with a level),
+// so that a recording repeats it.
+void set_level_from_outside(engine::World& world, int index);
+
 } // namespace game

@@ -1,4 +1,4 @@
-#include "platform/window/script.h"
+#include "platform/automation/script.h"
 
 #include <gtest/gtest.h>
 

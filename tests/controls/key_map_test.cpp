@@ -1,4 +1,4 @@
-#include "platform/window/key_map.h"
+#include "game/controls/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(KeyMap, DrivingKeysHoldTheNamesTheControlsUse) {
         {"pad:righttrigger", {"up", "throttle"}, "Vertical", 1},
     };
     for (const auto& c : cases) {
-        const KeyAction* a = find_key_action(c.key);
+        const KeyAction* a = game::key_map().find(c.key);
         ASSERT_NE(a, nullptr) << c.key;
         EXPECT_EQ(a->hold, c.holds) << c.key;
         EXPECT_EQ(a->axis, c.axis) << c.key;
@@ -48,21 +48,21 @@ TEST(KeyMap, DashboardKeysPressButtonsByTheirOperation) {
                                                          {"return", "Skip_Cutscene_*"},
                                                          {"pad:start", "pause"}};
     for (auto& [key, op] : cases) {
-        const KeyAction* a = find_key_action(key);
+        const KeyAction* a = game::key_map().find(key);
         ASSERT_NE(a, nullptr) << key;
         EXPECT_NE(std::find(a->press_ops.begin(), a->press_ops.end(), op), a->press_ops.end())
             << key << " " << op;
     }
-    EXPECT_EQ(find_key_action("F13"), nullptr);
-    EXPECT_TRUE(find_key_action("F1")->help);
+    EXPECT_EQ(game::key_map().find("F13"), nullptr);
+    EXPECT_TRUE(game::key_map().find("F1")->help);
 }
 
 TEST(KeyMap, EveryNameMeansOneThingAndTheHelpListsEveryKey) {
     std::set<std::string> seen;
     std::string help;
-    for (auto& line : key_help_lines())
+    for (auto& line : game::key_map().help_lines())
         help += line + "\n";
-    for (auto& a : key_actions())
+    for (auto& a : game::key_map().actions)
         for (auto& n : a.names) {
             EXPECT_TRUE(seen.insert(n).second) << n << " is bound twice";
             if (n.starts_with("pad:")) continue;

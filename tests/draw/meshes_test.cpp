@@ -1,4 +1,4 @@
-#include "platform/render/meshes.h"
+#include "platform/draw/meshes.h"
 
 #include <gtest/gtest.h>
 

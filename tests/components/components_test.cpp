@@ -5,7 +5,7 @@
 #include "platform/components/motion.h"
 #include "platform/input/input.h"
 #include "platform/services/standard_services.h"
-#include "support.h"
+#include "tests/physics/support.h"
 
 using namespace phys;
 

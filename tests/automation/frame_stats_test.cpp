@@ -1,4 +1,4 @@
-#include "platform/window/frame_stats.h"
+#include "platform/automation/frame_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/input/input.h"
 #include "platform/services/standard_services.h"
 #include "platform/vehicle/autopilot.h"
-#include "support.h"
+#include "tests/physics/support.h"
 
 using namespace phys;
 

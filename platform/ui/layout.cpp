@@ -1,4 +1,4 @@
-#include "platform/render/ui_layout.h"
+#include "platform/ui/layout.h"
 
 #include <algorithm>
 
@@ -79,6 +79,15 @@ const UiItem* hit(const std::vector<UiItem>& items, Vec2 p) {
     return nullptr;
 }
 
+const UiItem* reachable(const std::vector<UiItem>& items, const Button& button) {
+    for (auto& item : items)
+        if (item.button == &button) {
+            const UiItem* top = hit(items, item.box.center());
+            return top && top->object == item.object ? top : nullptr;
+        }
+    return nullptr;
+}
+
 bool op_matches(std::string_view pattern, std::string_view op) {
     if (!pattern.empty() && pattern.back() == '*')
         return op.starts_with(pattern.substr(0, pattern.size() - 1));
@@ -110,6 +119,11 @@ const UiItem* button_for_binding(const std::vector<UiItem>& items, std::string_v
         if (it->blocks) return nullptr;
     }
     return nullptr;
+}
+
+ScreenRect interstitial_close(Vec2 screen) {
+    double s = ui_scale(screen);
+    return {screen.x - 90 * s, 20 * s, 70 * s, 70 * s};
 }
 
 } // namespace engine

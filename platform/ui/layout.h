@@ -1,7 +1,7 @@
 #pragma once
 // Where the UI objects of a scene are on a screen of a given size, in what order they draw and
-// which one a pointer or a key reaches. Plain data for the UI layer, the window's input and the
-// tests; nothing here draws.
+// which one a pointer or a key reaches. One answer for the window, the renderer, the automation
+// driver and autoplay; nothing here draws.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +17,7 @@ class Slider;
 class Text;
 
 inline constexpr double kReferenceWidth = 1280, kReferenceHeight = 720;
+inline constexpr Vec2 kReferenceScreen{kReferenceWidth, kReferenceHeight};
 
 struct ScreenRect {
     double x = 0, y = 0, w = 0, h = 0; // pixels from the top left, y down
@@ -52,6 +53,10 @@ int covering_item(const std::vector<UiItem>& items);
 // rect lies above it. Null for none.
 const UiItem* hit(const std::vector<UiItem>& items, Vec2 p);
 
+// The item of this button when a finger on the middle of its rect would reach it; null when the
+// button is not on screen, greyed, or something above it takes the finger.
+const UiItem* reachable(const std::vector<UiItem>& items, const Button& button);
+
 // Whether a binding's operation name matches `pattern`: exact, or a prefix when the pattern
 // ends in '*' ("Skip_Cutscene_*").
 bool op_matches(std::string_view pattern, std::string_view op);
@@ -61,5 +66,8 @@ bool op_matches(std::string_view pattern, std::string_view op);
 const UiItem* button_for_ops(const std::vector<UiItem>& items, const std::vector<std::string>& ops);
 // Likewise for one operation with its argument as written ("0", "scene_day"; "" for none).
 const UiItem* button_for_binding(const std::vector<UiItem>& items, std::string_view op, std::string_view arg);
+
+// Where the close button of an interstitial advert's overlay is.
+ScreenRect interstitial_close(Vec2 screen);
 
 } // namespace engine

@@ -1,7 +1,7 @@
 // The sound director: registration, overlapping one-shots and the reverse loop.
 #include <gtest/gtest.h>
 
-#include "level_scene.h"
+#include "tests/level/level_scene.h"
 
 using game::MusicCntrl;
 using test::LevelScene;

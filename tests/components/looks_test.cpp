@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "harness.h"
 #include "platform/components/animation.h"
 #include "platform/components/render.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/standard_services.h"
+#include "tests/platform/harness.h"
 
 using namespace engine;
 

@@ -1,11 +1,11 @@
-#include "platform/render/draw_list.h"
+#include "platform/draw/draw_list.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/components/lights_camera.h"
 #include "platform/core/world.h"
-#include "platform/render/meshes.h"
+#include "platform/draw/meshes.h"
 
 namespace engine {
 

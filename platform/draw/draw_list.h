@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/components/render.h"
-#include "platform/render/view.h"
+#include "platform/draw/view.h"
 
 namespace engine {
 

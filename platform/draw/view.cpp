@@ -1,4 +1,4 @@
-#include "platform/render/view.h"
+#include "platform/draw/view.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "harness.h"
 #include "platform/services/standard_services.h"
 #include "platform/ui/staged_scene.h"
 #include "platform/ui/ui.h"
+#include "tests/platform/harness.h"
 
 using namespace engine;
 
