@@ -51,10 +51,6 @@ def build(lv):
     coming.comps.append({"type": "WaypointFollower", "path": coming_path, "speed": 6.0, "loop": False})
     coming.add(Node("Engine").comp("AudioSource", clip="engine_idle", volume=0.6, loop=True, play_on_enable=True))
     door = coming.add(kit.door_leaf("Door"))
-    # The doorway of the second bus, just inside its door leaf: seen wherever that bus stopped,
-    # whenever its door is open.
-    door.add(Node("Doorway", pos=[-0.06, 0.5, 0], comps=[kit.shape("box", [0.04, 2.2, 1.1], "arrow_board",
-                                                                  [0, 1.1, 0])]))
     lv.manager["comingBus"] = coming
     lv.manager["doorR_1"] = door
     off = lv.root.add(kit.walkers("SteppingOff", [[kit.door_point(behind, yaw, out=0.0),
