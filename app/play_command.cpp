@@ -3,10 +3,10 @@
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
+#include "app/window_module.h"
 #include "game/controls/keys.h"
 #include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
-#include "app/window_module.h"
 #endif
 
 namespace app {
