@@ -29,7 +29,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 raw=$out/out.raw
 
-echo "sound_check: playing level 1 under Xvfb into $raw (about 50 s)"
+echo "sound_check: playing level 1 under Xvfb into $raw (about 55 s)"
 (cd "$out" && SDL_DISKAUDIOFILE=$raw LP_NUM_THREADS=${LP_NUM_THREADS:-2} timeout 180 \
     xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$out/data" play --no-vsync \
     --audio-driver disk --script "$here/bench/window/level1_sound.script" 2>&1 | grep -v "disk i/o\|Writing to file" || true)
@@ -51,9 +51,10 @@ for ((t = 6; t + 1 <= seconds; t++)); do
     printf '%5d  %s\n' "$t" "$(measure "$t" 1 | awk '{printf "%6.3f %6d   %6.3f %6d", $1, $2, $3, $4}')"
 done
 
+# Engine off: after the skip, before the second bus's door; idling: after the starter.
 read -r _ _ off_rms off_f <<<"$(measure 23.5 3)"
-read -r _ _ idle_rms idle_f <<<"$(measure 28 3.5)"
-read -r _ _ full_rms full_f <<<"$(measure 37 4.5)"
+read -r _ _ idle_rms idle_f <<<"$(measure 32.5 3)"
+read -r _ _ full_rms full_f <<<"$(measure 41 4.5)"
 peak=$(sox "${in[@]}" -n stats 2>&1 | awk '/Pk lev dB/ {print $4}')
 max=$(sox "${in[@]}" -n stat 2>&1 | awk '/Maximum amplitude/ {m=$NF} /Minimum amplitude/ {n=-$NF} END {print (m > n ? m : n)}')
 printf 'sound_check: engine band (under 200 Hz): engine off %.3f, idling %.3f (%d Hz), full throttle %.3f (%d Hz)\n' \
