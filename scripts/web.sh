@@ -40,7 +40,7 @@ while [ $# -gt 0 ]; do
 done
 
 packages=(emscripten chromium dpkg-dev cmake ninja-build pkg-config python3 tcl
-          nlohmann-json3-dev libcli11-dev libstb-dev fonts-dejavu-core)
+          nlohmann-json3-dev libcli11-dev libstb-dev fonts-dejavu-core python3-fonttools)
 command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
@@ -64,12 +64,16 @@ web_build_libs
 
 build=$here/build-web
 mkdir -p "$build"
+# CMake keeps what pkg-config found: a new prefix needs a fresh configure.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "BUSGAME_WEB_LIBS:PATH=$prefix\$" "$build/CMakeCache.txt"; then
+    rm -f "$build/CMakeCache.txt"
+fi
 echo "web: configuring $build"
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
     emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUSGAME_WERROR=ON \
     -DBUSGAME_TESTS=OFF -DBUSGAME_BENCH=OFF -DBUSGAME_IMGUI_BACKENDS="$prefix/share/imgui/backends" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -Dnlohmann_json_DIR="$prefix/lib/cmake/nlohmann_json" \
-    -DCLI11_DIR="$prefix/lib/cmake/CLI11" >"$build/configure.log" 2>&1 ||
+    -DCLI11_DIR="$prefix/lib/cmake/CLI11" -DBUSGAME_WEB_LIBS:PATH="$prefix" >"$build/configure.log" 2>&1 ||
     { tail -40 "$build/configure.log" >&2; exit 1; }
 echo "web: building"
 cmake --build "$build" -j "$jobs"

@@ -6,7 +6,7 @@
 
 lib_sources=(libsdl2 libsdl2-mixer bullet sqlite3 imgui)
 # Bumped whenever the recipes below change, so an old prefix is not reused.
-recipe=4
+recipe=5
 
 # deb-src entries for the machine's own Debian sources (the release's suites only), so that
 # `apt-get source` works without naming a mirror here.
@@ -192,7 +192,11 @@ web_build_libs() {
     cp -r /usr/include/nlohmann /usr/include/CLI "$prefix/include/"
     mkdir -p "$prefix/include/stb"
     cp /usr/include/stb/*.h "$prefix/include/stb/"
-    web_pc stb "-I\${prefix}/include/stb" ""
+    # Debian's libstb is a compiled library; here just the PNG writer the screenshots use.
+    printf '#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n' >"$work/stb_write.c"
+    web_compile "$work/stb" "-I$prefix/include/stb" -- "$work/stb_write.c"
+    emar rcs "$prefix/lib/libstb.a" "$work"/stb/*.o
+    web_pc stb "-I\${prefix}/include/stb" "-lstb"
     local pkg target
     for pkg in nlohmann_json:nlohmann_json::nlohmann_json CLI11:CLI11::CLI11; do
         target=${pkg#*:}

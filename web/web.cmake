@@ -2,9 +2,10 @@
 # before any target (BUSGAME_WEB_STAGE "flags"), and by app/ for the executables ("targets").
 if(BUSGAME_WEB_STAGE STREQUAL "flags")
     # The game throws and catches (missing references, bad files): emscripten's default is to
-    # abort on the first throw.
-    add_compile_options(-fexceptions)
-    add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+    # abort on the first throw. WebAssembly's own exceptions cost nothing until one is thrown,
+    # where emscripten's JavaScript ones route every call that may throw through JavaScript.
+    add_compile_options(-fwasm-exceptions)
+    add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
     return()
 endif()
 
@@ -13,20 +14,34 @@ set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 if(NOT EXISTS ${font})
     message(FATAL_ERROR "the UI's font ${font} is missing: install fonts-dejavu-core")
 endif()
+# The font cut down to the characters the UI loads (platform/render/ui_layer.cpp): 38 KB, not 700.
+find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+execute_process(COMMAND ${SYSTEM_PYTHON} -c "import fontTools.subset" RESULT_VARIABLE no_fonttools
+                OUTPUT_QUIET ERROR_QUIET)
+if(no_fonttools)
+    message(FATAL_ERROR "cutting the font down needs python3-fonttools")
+endif()
+set(small_font ${CMAKE_BINARY_DIR}/font/DejaVuSans-Bold.ttf)
+add_custom_command(OUTPUT ${small_font}
+    COMMAND ${SYSTEM_PYTHON} -m fontTools.subset ${font} --unicodes=U+0020-00FF,U+2010-2027,U+20AC,U+2190-2193
+            --output-file=${small_font}
+    DEPENDS ${font} VERBATIM)
+add_custom_target(web_font DEPENDS ${small_font})
+add_dependencies(busgame web_font)
 
 # The page: WebGL2, the assets and the font preloaded into the file system at the paths the
 # desktop reads them from, the saves in IndexedDB (web/shell.html mounts them).
 target_link_options(busgame PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${font}@${font}"
+    "SHELL:--preload-file ${small_font}@${font}"
     "SHELL:--shell-file ${web}/shell.html" -sMINIFY_HTML=0
-    # SDL's audio resumes the browser's audio context on a touch through these.
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
-    "-sEXPORTED_FUNCTIONS=[\"_main\",\"_busgame_buttons\"]"
+    "-sEXPORTED_FUNCTIONS=[\"_main\",\"_busgame_ui\"]"
     "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]")
-set_target_properties(busgame PROPERTIES SUFFIX ".html"
-                      LINK_DEPENDS "${web}/shell.html")
+# SDL's audio resumes the browser's audio context on a touch through these. LINK_FLAGS goes to the
+# command line as written, so the shell's quotes keep the dollars.
+set_target_properties(busgame PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web}/shell.html;${small_font}"
+    LINK_FLAGS "'-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]'")
 
 # build-web/site/: what a web server serves.
 set(site ${CMAKE_BINARY_DIR}/site)

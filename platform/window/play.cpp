@@ -207,24 +207,32 @@ namespace {
 WindowInput* g_page_input = nullptr;
 } // namespace
 
-// The buttons on screen now, in CSS pixels, with their bindings: what a test on the page taps.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* busgame_buttons() {
+// What can be pressed on screen now, in CSS pixels: the buttons with their bindings and the
+// driving controls with their roles. What a test on the page taps.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* busgame_ui() {
+    static const char* kRoles[] = {"throttle", "brake", "left", "right", "steer", "joystick", "reverse"};
     static std::string text;
-    Value buttons = Value::array();
-    if (g_page_input) {
-        for (const UiItem& item : g_page_input->layout()) {
-            if (!item.button || !item.button->interactable) continue;
+    Value buttons = Value::array(), controls = Value::array();
+    for (const UiItem& item : g_page_input ? g_page_input->layout() : std::vector<UiItem>()) {
+        Value v = Value::object();
+        v.set("path", item.object->path());
+        v.set("x", item.box.x).set("y", item.box.y).set("w", item.box.w).set("h", item.box.h);
+        if (item.control) {
+            Value c = v;
+            c.set("role", kRoles[int(item.control->role)]);
+            controls.push_back(std::move(c));
+        }
+        if (item.button && item.button->interactable) {
             Value bindings = Value::array();
             for (auto& b : item.button->bindings)
                 bindings.push_back(b.to_value());
-            Value v = Value::object();
-            v.set("path", item.object->path());
-            v.set("x", item.box.x).set("y", item.box.y).set("w", item.box.w).set("h", item.box.h);
             v.set("bindings", std::move(bindings));
             buttons.push_back(std::move(v));
         }
     }
-    text = to_json(buttons);
+    Value ui = Value::object();
+    ui.set("buttons", std::move(buttons)).set("controls", std::move(controls));
+    text = to_json(ui);
     return text.c_str();
 }
 #endif
