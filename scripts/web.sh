@@ -5,7 +5,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
     cat <<EOF
-Usage: scripts/web.sh [--serve] [--host ADDR] [--port N] [--test] [--jobs N]
+Usage: scripts/web.sh [--serve] [--host ADDR] [--port N] [--test] [--jobs N] [--build-dir DIR]
 
 Builds the game for the browser into build-web/ and writes the site to build-web/site/
 (index.html, busgame.js, busgame.wasm, busgame.data); also build-web/busgame_node.js, the
@@ -20,11 +20,12 @@ versions stay the same.
   --test       run the web tests: all ten levels under node against the native build's trace,
                and the page in headless Chromium played with taps (web/test/)
   --jobs N     parallel compile jobs (default: \$CMAKE_BUILD_PARALLEL_LEVEL, else the cores)
+  --build-dir DIR  build there instead of build-web/
   --help       this text
 EOF
 }
 
-serve=0 test=0 host=127.0.0.1 port=0
+serve=0 test=0 host=127.0.0.1 port=0 build=$here/build-web
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 while [ $# -gt 0 ]; do
     case $1 in
@@ -33,6 +34,7 @@ while [ $# -gt 0 ]; do
     --host) host=${2:?--host needs an address}; shift ;;
     --port) port=${2:?--port needs a number}; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift ;;
+    --build-dir) build=${2:?--build-dir needs a folder}; shift ;;
     --help | -h) usage; exit 0 ;;
     *) echo "web: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -40,7 +42,7 @@ while [ $# -gt 0 ]; do
 done
 
 packages=(emscripten chromium dpkg-dev cmake ninja-build pkg-config python3 tcl
-          nlohmann-json3-dev libcli11-dev libstb-dev fonts-dejavu-core python3-fonttools)
+          nlohmann-json3-dev libcli11-dev libstb-dev fonts-dejavu-core python3-fonttools vorbis-tools)
 command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
@@ -62,8 +64,8 @@ web_add_deb_src
 web_em_config
 web_build_libs
 
-build=$here/build-web
 mkdir -p "$build"
+build=$(cd "$build" && pwd)
 # CMake keeps what pkg-config found: a new prefix needs a fresh configure.
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "BUSGAME_WEB_LIBS:PATH=$prefix\$" "$build/CMakeCache.txt"; then
     rm -f "$build/CMakeCache.txt"

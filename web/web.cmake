@@ -26,21 +26,28 @@ add_custom_command(OUTPUT ${small_font}
     COMMAND ${SYSTEM_PYTHON} -m fontTools.subset ${font} --unicodes=U+0020-00FF,U+2010-2027,U+20AC,U+2190-2193
             --output-file=${small_font}
     DEPENDS ${font} VERBATIM)
-add_custom_target(web_font DEPENDS ${small_font})
-add_dependencies(busgame web_font)
+# The assets as the page loads them (web/stage_assets.sh: the clips smaller).
+file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+set(staged ${CMAKE_BINARY_DIR}/assets)
+add_custom_command(OUTPUT ${staged}/.staged
+    COMMAND bash ${web}/stage_assets.sh ${PROJECT_SOURCE_DIR}/assets ${staged}
+    COMMAND ${CMAKE_COMMAND} -E touch ${staged}/.staged
+    DEPENDS ${asset_files} ${web}/stage_assets.sh VERBATIM)
+add_custom_target(web_files DEPENDS ${small_font} ${staged}/.staged)
+add_dependencies(busgame web_files)
 
 # The page: WebGL2, the assets and the font preloaded into the file system at the paths the
 # desktop reads them from, the saves in IndexedDB (web/shell.html mounts them).
 target_link_options(busgame PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${staged}@/assets" "SHELL:--exclude-file ${staged}/.staged"
     "SHELL:--preload-file ${small_font}@${font}"
     "SHELL:--shell-file ${web}/shell.html" -sMINIFY_HTML=0
     "-sEXPORTED_FUNCTIONS=[\"_main\",\"_busgame_ui\"]"
     "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\"]")
 # SDL's audio resumes the browser's audio context on a touch through these. LINK_FLAGS goes to the
 # command line as written, so the shell's quotes keep the dollars.
-set_target_properties(busgame PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web}/shell.html;${small_font}"
+set_target_properties(busgame PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web}/shell.html;${small_font};${staged}/.staged"
     LINK_FLAGS "'-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]'")
 
 # build-web/site/: what a web server serves.
