@@ -78,8 +78,49 @@ async function main() {
         const after = prefs_from((await open(page, url, "prefs list")).lines);
         if (after.Level0 !== 1 || after.TotalCash !== before.TotalCash)
             fail(`the saves changed across reloads: ${JSON.stringify(after)}`);
+
+        // A damaged store in IndexedDB is moved aside and kept, as on the desktop.
+        await page.evaluate(() => {
+            FS.writeFile("/saves/prefs.db", "not a preference store, just some damaged bytes of a store");
+            page.saves = 0;
+            Module.persistSaves();
+        });
+        await saved();
+        const damaged = await open(page, url, "prefs list");
+        await saved();
+        const files = await page.evaluate(() => FS.readdir("/saves"));
+        if (!files.some((f) => f.startsWith("prefs.db.damaged-")) ||
+            !damaged.lines.some((l) => /is not a valid preference store/.test(l)))
+            fail(`the damaged store was not kept aside: ${files.join(" ")}`);
+        if (Object.keys(prefs_from(damaged.lines)).length) fail("a damaged store's keys were read");
+        console.log(`page test: a damaged store was kept aside (${files.filter((f) => f.includes("damaged")).join(" ")})`);
     } finally {
         await close();
+    }
+
+    // Where the browser refuses storage the game plays on and says its progress is not kept; where
+    // WebGL2 is missing the page says so instead of loading the game.
+    for (const [what, patch, expect] of [
+        ["no IndexedDB", "Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });",
+         /Progress will not be saved/],
+        ["no WebGL2", "const g = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext = function (k, ...a) { return k === 'webgl2' ? null : g.call(this, k, ...a); };",
+         /cannot show the game/],
+    ]) {
+        const { page: p2, close: close2 } = await launch();
+        try {
+            await p2.evaluateOnNewDocument(patch);
+            await p2.goto(url, { waitUntil: "load" });
+            await p2.waitForFunction(() => window.page && page.errors.length > 0, { timeout: 30000 });
+            await sleep(what === "no IndexedDB" ? 3000 : 500);
+            const state = await p2.evaluate(() => ({ ready: page.ready, errors: page.errors,
+                                                     shown: document.getElementById("message").style.display }));
+            if (!state.errors.some((e) => expect.test(e))) fail(`${what}: the page said ${JSON.stringify(state.errors)}`);
+            if (what === "no IndexedDB" && !state.ready) fail("without IndexedDB the game did not start");
+            if (what === "no WebGL2" && (state.ready || state.shown !== "flex")) fail("without WebGL2 the game still loaded");
+            console.log(`page test: ${what}: "${state.errors[0]}"`);
+        } finally {
+            await close2();
+        }
     }
 }
 
