@@ -5,7 +5,7 @@
 #if BUSGAME_WINDOW
 #include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
-#include "platform/window/play.h"
+#include "app/window_module.h"
 #endif
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -128,7 +128,7 @@ int play(GlobalOptions& options, CLI::App& cli) {
             return 2;
         }
     }
-    int code = engine::play_in_window(world, o);
+    int code = app::play_in_window(world, o);
     if (recorder) recorder->finish();
     return code;
 #endif
