@@ -3,9 +3,9 @@
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
+#include "app/window_module.h"
 #include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
-#include "app/window_module.h"
 #endif
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

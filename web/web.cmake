@@ -1,6 +1,8 @@
 # The web build (emscripten; scripts/web.sh configures it). Included twice: by the top level
 # before any target (BUSGAME_WEB_STAGE "flags"), and by app/ for the executables ("targets").
 if(BUSGAME_WEB_STAGE STREQUAL "flags")
+    # One wasm file: the window is linked in, not opened as a module.
+    set(BUSGAME_WINDOW_MODULE OFF CACHE BOOL "" FORCE)
     # The game throws and catches (missing references, bad files): emscripten's default is to
     # abort on the first throw. WebAssembly's own exceptions cost nothing until one is thrown,
     # where emscripten's JavaScript ones route every call that may throw through JavaScript.
