@@ -37,10 +37,23 @@ function prefs_from(lines) {
 }
 
 async function main() {
-    const { page, close } = await launch();
+    const { browser, page, close } = await launch();
     try {
         const first = await open(page, url);
         console.log(`page test: ready ${first.ms.toFixed(0)} ms after the page load`);
+        // A link opens in a new tab of the browser, not in a process.
+        const opened = new Promise((resolve) => {
+            const seen = (t) => { if (/^https:\/\/studio\.example\.com\/privacy/.test(t.url())) resolve(t); };
+            browser.on("targetcreated", seen);
+            browser.on("targetchanged", seen);
+        });
+        await tap(page, "Privacy");
+        const tab = await Promise.race([opened, sleep(10000).then(() => null)]);
+        if (!tab) fail("the privacy link did not open a tab");
+        console.log(`page test: the privacy button opened ${tab.url()}`);
+        const tabPage = await tab.page();
+        if (tabPage) await tabPage.close();
+        await page.bringToFront();
         await to_level1(page, async () => {
             if (await find_button(page, "SelectLevel", 1, 0)) fail("level 2 is open on a fresh profile");
             await shot(page, "hub.png");
