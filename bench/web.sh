@@ -36,10 +36,11 @@ a=$(timed "$native/app/busgame" --data-dir "$out/n" autoplay)
 b=$(timed node --no-experimental-fetch "$web/app/busgame_node.js" --data-dir "$out/w" autoplay)
 python3 -c "import sys; a, b = map(float, sys.argv[1:]); print(f'autoplay, all ten levels: native {a:.2f} s, node {b:.2f} s: {b / a:.1f}x (goal 3x)')" "$a" "$b"
 
-printf 'native under llvmpipe, level 1 driving: '
-LP_NUM_THREADS=2 timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" "$native/app/busgame" \
+line=$(LP_NUM_THREADS=2 timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" "$native/app/busgame" \
     --data-dir "$out/f" play --window 1280x720 --no-vsync --audio-driver dummy \
-    --script "$here/bench/window/level1_drive.script" 2>/dev/null | tail -1 | sed 's/  (.*//'
+    --script "$here/bench/window/level1_drive.script" 2>/dev/null | tail -1 | sed 's/  (.*//')
+echo "native under llvmpipe, level 1 driving: $line"
+native_ms=$(echo "$line" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
 
 python3 "$here/web/serve.py" --port 0 "$web/site" >"$out/serve.log" 2>&1 &
 server=$!
@@ -48,4 +49,4 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 url=$(sed -n 's/^serving on \(http[^ ]*\).*/\1/p' "$out/serve.log" | head -1)
-NODE_PATH=$("$here/web/test/modules.sh") node "$here/bench/web_page.js" "$url"
+NATIVE_MS=$native_ms NODE_PATH=$("$here/web/test/modules.sh") node "$here/bench/web_page.js" "$url"
