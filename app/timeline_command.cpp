@@ -14,6 +14,8 @@
 #include "app/commands.h"
 #include "app/svg.h"
 #include "app/trace_file.h"
+#include "game/autoplay/autoplay.h"
+#include "game/level/level_plan.h"
 
 namespace app {
 
@@ -61,12 +63,6 @@ const std::set<std::string> kKnown{"sound",
                                    "trigger_enter",
                                    "trigger_exit",
                                    "collision_enter"};
-
-bool voice_line(const std::string& clip) {
-    for (const char* prefix : {"voice_", "story_", "child_level", "ducks_level"})
-        if (clip.rfind(prefix, 0) == 0) return true;
-    return false;
-}
 
 std::string fmt(double v, int decimals) {
     char buf[32];
@@ -219,7 +215,7 @@ public:
                      zone_n++);
             } else if (e.kind == "sound") {
                 std::string clip = e.str("clip");
-                if (voice_line(clip))
+                if (game::voice_line(clip))
                     mark(x, lane_y[kVoice], "#8e24aa", svg_time(e.time) + ": " + clip, clip, 0);
                 else
                     tick(x, lane_y[kSounds], "#9e9e9e", svg_time(e.time) + ": " + clip);
@@ -282,7 +278,7 @@ void draw_timeline(const TimelineArgs& args) {
             runs.push_back({e.str("scene"), e.time, e.time, {}});
         } else if (e.kind == "watching" && !runs.empty()) {
             if (const Value* level = e.data.find("level");
-                level && level->is_int() && e.str("scene") == "scene_day")
+                level && level->is_int() && e.str("scene") == game::kGameplayScene)
                 runs.back().name = "Level " + std::to_string(level->as_int() + 1);
         }
         if (runs.empty()) runs.push_back({"before the first scene", e.time, e.time, {}});

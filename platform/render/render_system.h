@@ -1,7 +1,7 @@
 #pragma once
 // Rendering as the engine's frame step 8: reads the world after the frame and draws the 3D view
-// and the UI layer into the window's back buffer. The window loop swaps.
-#include <memory>
+// and the UI that platform/ui laid out into the back buffer. The window loop swaps.
+#include <functional>
 #include <set>
 #include <string>
 
@@ -11,15 +11,15 @@ namespace engine {
 
 class SceneRenderer;
 class UiLayer;
-class Window;
-class WindowInput;
 class World;
-struct UiState;
 
 class RenderSystem : public System {
 public:
+    // The size in pixels to draw at this frame; false: nothing to draw into (minimised).
+    using Target = std::function<bool(int& w, int& h)>;
+
     explicit RenderSystem(World& world) : world_(world) {}
-    void attach(Window* window, SceneRenderer* scene, UiLayer* ui, WindowInput* input, const UiState* state);
+    void attach(SceneRenderer* scene, UiLayer* ui, Target target);
     void render() override;
     // The 3D view's share of the window's size in each direction (0.25..1).
     void set_render_scale(double s) { scale_ = s; }
@@ -28,11 +28,9 @@ public:
 
 private:
     World& world_;
-    Window* window_ = nullptr;
     SceneRenderer* scene_ = nullptr;
     UiLayer* ui_ = nullptr;
-    WindowInput* input_ = nullptr;
-    const UiState* state_ = nullptr;
+    Target target_;
     std::set<std::string> warned_;
     bool drew_ = false;
     double scale_ = 1;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/render/meshes.h"
+#include "platform/draw/meshes.h"
 #include "platform/render/shaders.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/render/draw_list.h"
+#include "platform/draw/draw_list.h"
 #include "platform/render/gl.h"
 
 namespace engine {

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "platform/audio/sdl_audio.h"
+#include "platform/automation/frame_stats.h"
+#include "platform/automation/script.h"
 #include "platform/components/audio.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -24,9 +26,8 @@
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_input.h"
 #include "platform/vehicle/vehicle.h"
-#include "platform/window/frame_stats.h"
-#include "platform/window/script.h"
 #include "platform/window/window_input.h"
 
 namespace engine {
@@ -148,7 +149,7 @@ struct Run {
                 break;
             }
             case ScriptEvent::Kind::Tap: {
-                auto items = input.layout();
+                auto items = world.system<UiInput>().layout();
                 if (const UiItem* item = button_for_binding(items, e.name, e.arg)) {
                     Vec2 p = item->box.center();
                     input.inject_click(p, true);
@@ -189,7 +190,7 @@ struct PlaySession::State {
     std::unique_ptr<Window> window;
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<UiLayer> ui;
-    UiState state;
+    UiInput* ui_input = nullptr;
     WindowInput* input = nullptr;
     RenderSystem* render = nullptr;
     std::unique_ptr<Run> run;
@@ -203,8 +204,8 @@ struct PlaySession::State {
 
 #ifdef __EMSCRIPTEN__
 namespace {
-// The page's window input, for the page's own questions (web/shell.html).
-WindowInput* g_page_input = nullptr;
+// The page's UI input, for the page's own questions (web/shell.html).
+UiInput* g_page_ui = nullptr;
 } // namespace
 
 // What can be pressed on screen now, in CSS pixels: the buttons with their bindings and the
@@ -213,7 +214,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* busgame_ui() {
     static const char* kRoles[] = {"throttle", "brake", "left", "right", "steer", "joystick", "reverse"};
     static std::string text;
     Value buttons = Value::array(), controls = Value::array();
-    for (const UiItem& item : g_page_input ? g_page_input->layout() : std::vector<UiItem>()) {
+    for (const UiItem& item : g_page_ui ? g_page_ui->layout() : std::vector<UiItem>()) {
         Value v = Value::object();
         v.set("path", item.object->path());
         v.set("x", item.box.x).set("y", item.box.y).set("w", item.box.w).set("h", item.box.h);
@@ -279,13 +280,20 @@ bool PlaySession::start() {
     // list of systems and must not see it grow.
     world.system<Input>();
     world.system<VehicleKit>();
+    UiInput& ui_input = world.system<UiInput>();
+    s.ui_input = &ui_input;
+    ui_input.set_key_map(options.keys);
     WindowInput& input = world.system<WindowInput>();
     s.input = &input;
-    input.attach(s.window.get(), s.ui.get(), &s.state);
+    input.attach(s.window.get(), s.ui.get());
     input.set_pause_on_focus_loss(options.pause_on_focus_loss);
     RenderSystem& render = world.system<RenderSystem>();
     s.render = &render;
-    render.attach(s.window.get(), s.scene.get(), s.ui.get(), &input, &s.state);
+    render.attach(s.scene.get(), s.ui.get(), [in = &input, window = s.window.get()](int& w, int& h) {
+        if (in->minimised()) return false;
+        window->drawable_size(w, h);
+        return true;
+    });
     render.set_render_scale(options.render_scale);
     // The sound card; without one the game plays silent, with one log line.
     attach_sdl_audio(world, options.audio_driver, true);
@@ -307,7 +315,7 @@ bool PlaySession::start() {
     s.ads_seen = world.ads() ? world.ads()->interstitials_shown() : 0;
     s.last = WallClock::now();
 #ifdef __EMSCRIPTEN__
-    g_page_input = &input;
+    g_page_ui = &ui_input;
 #endif
     return true;
 }
@@ -336,14 +344,14 @@ bool PlaySession::step() {
     if (options.after_frame) options.after_frame();
     if (world.ads() && world.ads()->interstitials_shown() > s.ads_seen) {
         s.ads_seen = world.ads()->interstitials_shown();
-        s.state.interstitial = true;
+        s.ui_input->state().interstitial = true;
     }
     s.drew = s.render->drew();
     if (s.drew) {
         for (auto& file : run.shots_now) {
             std::string error;
             if (write_screenshot(*s.window, file, error)) {
-                write_ui_rects(*s.window, s.input->layout(), file);
+                write_ui_rects(*s.window, s.ui_input->layout(), file);
                 world.log().info("screenshot " + file + " at " + std::to_string(world.clock().real_time()) +
                                  " s");
             } else {
@@ -384,10 +392,10 @@ int PlaySession::finish() {
     // The world outlives the window: its systems let go of SDL and GL while they are still up.
     world.system<AudioSystem>().set_device(nullptr);
 #ifdef __EMSCRIPTEN__
-    g_page_input = nullptr;
+    g_page_ui = nullptr;
 #endif
     s.input->detach();
-    s.render->attach(nullptr, nullptr, nullptr, nullptr, nullptr);
+    s.render->attach(nullptr, nullptr, nullptr);
     for (auto& [t, file] : s.run->shots)
         std::cerr << "busgame: screenshot " << file << " not taken: the run ended at "
                   << world.clock().real_time() << " s\n";
