@@ -72,7 +72,7 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q "BUSGAME_WEB_LIBS:PATH=$prefix\$"
 fi
 echo "web: configuring $build"
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
-    emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUSGAME_WERROR=ON \
+    emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUSGAME_WEB_BUILD_TYPE:-Release} -DBUSGAME_WERROR=ON \
     -DBUSGAME_TESTS=OFF -DBUSGAME_BENCH=OFF -DBUSGAME_IMGUI_BACKENDS="$prefix/share/imgui/backends" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -Dnlohmann_json_DIR="$prefix/lib/cmake/nlohmann_json" \
     -DCLI11_DIR="$prefix/lib/cmake/CLI11" -DBUSGAME_WEB_LIBS:PATH="$prefix" >"$build/configure.log" 2>&1 ||
