@@ -22,6 +22,8 @@ versions stay the same.
   --jobs N     parallel compile jobs (default: \$CMAKE_BUILD_PARALLEL_LEVEL, else the cores)
   --build-dir DIR  build there instead of build-web/
   --help       this text
+
+BUSGAME_WEB_BUILD_TYPE sets CMake's build type (default Release; MinSizeRel is smaller, slower).
 EOF
 }
 

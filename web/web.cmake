@@ -42,6 +42,8 @@ add_dependencies(busgame web_files)
 # desktop reads them from, the saves in IndexedDB (web/shell.html mounts them).
 target_link_options(busgame PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
+    # WebGL 2 is all the renderer uses; asking the browser for each extension costs a tenth of a second.
+    -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
     "SHELL:--preload-file ${staged}@/assets" "SHELL:--exclude-file ${staged}/.staged"
     "SHELL:--preload-file ${small_font}@${font}"
     "SHELL:--shell-file ${web}/shell.html" -sMINIFY_HTML=0
