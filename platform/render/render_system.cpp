@@ -4,12 +4,19 @@
 
 #include "platform/core/world.h"
 #include "platform/draw/draw_list.h"
+#include "platform/draw/model_library.h"
 #include "platform/render/gl.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/ui_layer.h"
 #include "platform/ui/ui_input.h"
 
 namespace engine {
+
+RenderSystem::RenderSystem(World& world)
+    : world_(world), models_(std::make_unique<ModelLibrary>(world.options().assets_dir / "models")),
+      motion_(std::make_unique<FigureMotion>()) {}
+
+RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::attach(SceneRenderer* scene, UiLayer* ui, Target target) {
     scene_ = scene;
@@ -35,7 +42,10 @@ void RenderSystem::render() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawn_ = 0;
     } else {
-        DrawList list = build_draw_list(world_, double(w) / double(h), warned_);
+        double now = world_.clock().time();
+        ModelContext models{*models_, *motion_, std::max(0.0, now - last_time_), ++frame_};
+        last_time_ = now;
+        DrawList list = build_draw_list(world_, double(w) / double(h), warned_, &models);
         drawn_ = list.drawn;
         scene_->draw(list, w, h, world_.clock().time(), scale_);
     }

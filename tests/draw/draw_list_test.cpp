@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../platform/harness.h"
 #include "platform/components/lights_camera.h"
 #include "platform/core/value.h"
@@ -61,7 +63,7 @@ TEST_F(DrawLists, WhatTheCameraSeesIsDrawnWithItsMaterial) {
     EXPECT_EQ(d.culled, 2) << "behind the camera and past the far clip";
     ASSERT_EQ(count(d.opaque, Shape::Kind::Box, pattern_number("bricks")), 1u);
     const DrawInstance& wall = d.opaque[0][std::size_t(pattern_number("bricks"))][0];
-    EXPECT_FLOAT_EQ(wall.color[0], 0.6f);
+    EXPECT_NEAR(wall.color[0], 0.36, 1e-6) << "linear: light adds up in linear terms";
     EXPECT_FLOAT_EQ(wall.params[0], 0.5f) << "the pattern's repeat";
     EXPECT_FLOAT_EQ(wall.model[3], 0) << "x of the wall's place";
     EXPECT_FLOAT_EQ(wall.model[11], 10) << "z of the wall's place";
