@@ -6,12 +6,17 @@ import math
 import os
 import sys
 
-from sg import kit, shared, ui
+from sg import clearance, kit, shared, ui, vehicles
 from sg.core import Comp, Node, Scene
 from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
 
 LEVEL_COUNT = 10
+# Where a region's levels may go: x within REGION_HALF_WIDTH of its axis, z within REGION_Z_RANGE.
+REGION_HALF_WIDTH = 600.0
+REGION_Z_RANGE = (-300.0, 1100.0)
+FIELD_BEYOND = 500.0  # grass beyond the edge wall, to the horizon
+EDGE_THICKNESS = 2.0
 # Region of each level index: levels 4 and 5 share region 3, levels 6 and 8 share region 5.
 REGION = [0, 1, 2, 3, 3, 5, 6, 5, 8, 9]
 
@@ -73,12 +78,14 @@ class Day:
         self.rig = s.add(build_rig(self))
         self.canvas = s.add(Node("Canvas"))
         build_hud(self)
+        self.bus.comp("Respawn", lowest=-20, message=self.hud["back_on_road"], message_time=3)
         self.markers = s.add(Node("Markers"))
         self.world = s.add(Node("World"))
         # Parked cars and police cars of every region ("Fail" obstacles off the routes; read by no
         # script, named by the controller's traffic fields).
         self.traffic = s.add(Node("Traffic"))
         self.regions = {}
+        self.edges = []
         self.night = None
         self.levels_group = None
         self.level_roots = []
@@ -105,9 +112,21 @@ class Day:
             return self.night.add(Node(name))
 
     def world_region_base(self, r):
-        """The ground of a region: one wide field of grass with its collider."""
+        """The ground of a region: grass to the horizon (its collider too) and, around where the
+        levels are, a wall that holds the bus in."""
         x0 = REGION_SPACING * r
-        self.regions[r].add(kit.ground("Ground", (x0, 400), (1200, 1400)))
+        region = self.regions[r]
+        (west, east), (south, north) = (x0 - REGION_HALF_WIDTH, x0 + REGION_HALF_WIDTH), REGION_Z_RANGE
+        region.add(kit.ground("Ground", (x0, (south + north) / 2), (REGION_SPACING, north - south + 2 * FIELD_BEYOND)))
+        edge = region.add(Node("Edge"))
+        for name, a, b in (("South", (west, south), (east, south)), ("North", (west, north), (east, north)),
+                           ("West", (west, south), (west, north)), ("East", (east, south), (east, north))):
+            mid = [(a[0] + b[0]) / 2, 0, (a[1] + b[1]) / 2]
+            length = math.hypot(b[0] - a[0], b[1] - a[1]) + EDGE_THICKNESS
+            yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) + 90
+            # Thick enough that a bus at its top speed never passes through in one physics step.
+            edge.add(kit.box(name, mid, [length, 1.5, EDGE_THICKNESS], "wall", rot=[0, yaw, 0], solid=True))
+        self.edges.append(edge)
 
 
 def build_bus(day):
@@ -157,14 +176,19 @@ def build_bus(day):
         heads.append(lamps.add(Node(nm, pos=[x, 1.0, 5.5], comps=[
             {"type": "Light", "enabled": False, "intensity": 2.5, "range": 40, "color": [1, 0.95, 0.8],
              "spot_angle": 45}])))
-    # The model: its wheels turn with the controller's, its door leaves with the door's, its
-    # head and tail lamps light with the headlights.
-    bus.comps.append(kit.model(
-        "bus_city",
-        follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr", "door_front_1", "door_front_2",
-                      "door_mid_1", "door_mid_2"],
-        follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
-        lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r"], lamps=heads + heads))
+    # Each vehicle of the shop, shown when it is the chosen one, with its handling: its model's
+    # wheels turn with the controller's, its door leaves with the door's, its head and tail lamps
+    # light with the headlights.
+    looks = []
+    for i in range(len(vehicles.VEHICLES)):
+        v = bus.add(vehicles.looks(
+            f"Vehicle{i}", i, active=(i == 0),
+            follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr", "door_front_1", "door_front_2",
+                          "door_mid_1", "door_mid_2"],
+            follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
+            lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r"], lamps=heads + heads))
+        v.comps.append(vehicles.handling(i))
+        looks.append(v)
     # The driving camera's views that sit on the bus.
     hood = bus.add(Node("HoodView", pos=[-0.6, 2.5, 4.9]))
     hood.comp("ConfigurableJoint")
@@ -175,9 +199,9 @@ def build_bus(day):
     day.views = (hood, wheel_view, fixed, cinematic)
     bus.comp("RigidBody", mass=8000, angular_drag=0.5)
     bus.comp("BoxCollider", center=[0, 1.75, 0], size=[2.5, 2.5, 11.0])
-    bus.comp("BusController", wheels=wheels, wheel_radius=0.5, max_engine_force=14000, max_reverse_force=6000,
-             max_brake_force=40000, max_steer_angle=35, suspension_rest_length=0.3, suspension_stiffness=20,
-             friction_slip=10)
+    bus.comp("BusController", wheels=wheels, wheel_radius=0.5, suspension_rest_length=0.3, suspension_stiffness=20,
+             friction_slip=10, **vehicles.VEHICLES[0]["handling"])
+    bus.comp("ChosenVehicle", vehicles=looks)
     bus.comp("Autopilot", enabled=False, speed=8, reach=4)
     day.bus_parts = dict(door=door, pick=pick, pick2=pick2, drop=drop, timelines=timelines, sit=sit, dbl=dbl,
                          leaving=leaving, leaving10=leaving10, lamps=lamps)
@@ -245,6 +269,10 @@ def build_hud(day):
     # Above the story scenes' bottom letterbox bar (it shows while they play).
     c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
                     icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
+    # What a bus that fell out of the world is told when it is put back on the road.
+    back = c.add(ui.text("BackOnRoad", "Back on the road at the last checkpoint", anchor=(0.5, 0.3), size=(760, 64),
+                         font=34, layer=3, active=False))
+    back.comps[0].update(color=[0.1, 0.1, 0.12], alpha=0.7)
     mirrors = c.add(Node("BusMirrors", active=False))
     for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):
         m = mirrors.add(Node(nm))
@@ -287,7 +315,7 @@ def build_hud(day):
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
-                   reverseSound=rev, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
+                   reverseSound=rev, back_on_road=back, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 
 
 def build_scenery(day):
@@ -296,15 +324,9 @@ def build_scenery(day):
     dn = s.add(Node("DayNight"))
     day.night = dn.add(Node("NightLights", active=False))
     dn.comp("DayNight", day="sky_day", night="sky_night", lights=day.night)
-    # The environment copy: hills behind the blocks on both sides of every region's main road,
-    # within the driving camera's reach (clear of the side roads and the level-3 avenue).
-    env = day.scene.templates.add(Node("Env"))
-    for r in sorted(set(REGION)):
-        x0 = REGION_SPACING * r
-        for k, (x, z) in enumerate(((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))):
-            h = 35 + 10 * (k % 3)
-            env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
-                         comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
+    # The environment copy: its hills go in once the levels' routes are known (place_hills).
+    day.env = day.scene.templates.add(Node("Env"))
+    env = day.env
     s.add(Node("Environment").comp("Environment", environment=env))
 
     # The shared stops.
@@ -325,6 +347,31 @@ def build_scenery(day):
             board.add(kit.camera("Camera", [x0 + 10, 2.5, z0 + 14], look_at=[x0 + 3.5, 1.2, z0 + 4.4]))
             day.arrays.passenger[18] = wait
             day.arrays.passenger[19] = board
+
+
+# Hills behind the blocks on both sides of every region's main road, within the driving camera's
+# reach: (x, z) from the region's axis.
+HILLS = ((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))
+
+
+def place_hills(day, levels):
+    """The environment copy's hills, each moved away from the region's axis, 10 m at a time,
+    until it clears every route of its region."""
+    routes = {}
+    for lv in levels:
+        routes.setdefault(lv.region, []).append(route_points(lv))
+    for r in sorted(set(REGION)):
+        x0 = REGION_SPACING * r
+        for k, (x, z) in enumerate(HILLS):
+            h = 35 + 10 * (k % 3)
+            hill = day.env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
+                                    comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
+            while any(clearance.on_route([hill], route) for route in routes.get(r, [])):
+                hill.pos[0] += 10 if x > 0 else -10
+
+
+def route_points(lv):
+    return [(w.pos[0], w.pos[2]) for w in lv.route.children]
 
 
 def load_levels(day):
@@ -355,7 +402,7 @@ def placeholder_level(lv):
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(40, right=7)[0], yaw))
     lv.waypoints(lane, 20, 180)
     goal, gy = lane.at(185)
-    lv.root.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    lv.root.add(kit.goal_zone("Goal", goal, gy))
     lv.particles(goal)
 
 
@@ -504,6 +551,12 @@ def lint(day, levels):
         for a, b, w in zip(pts, pts[1:], lv.route.children[1:]):
             if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
                 problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
+    # Scenery on a route is a wall in the driving camera (and the autopilot drives into it).
+    scenery = [n for n in day.scene.templates.walk() if n.comps] + [w for e in day.edges for w in e.children]
+    for lv in levels:
+        for node, depth in clearance.on_route(scenery, route_points(lv)):
+            problems.append(f"level {lv.number}: scenery {node.path()} stands on the Route "
+                            f"({depth:.1f} m into the road's clearance of {clearance.ROAD_CLEARANCE:g} m)")
     level_tags = {"Pick", "Pick_second", "Drop", "Complete", "StartAI", "EmergStop", "stopvoice", "barier"}
     roots = {id(lv.root) for lv in levels}
     for top in day.scene.root.children:
@@ -522,6 +575,7 @@ def build():
     day = Day()
     build_scenery(day)
     levels = load_levels(day)
+    place_hills(day, levels)
     fill_placeholders(day, levels)
     lint(day, levels)
     finish(day, levels)

@@ -91,7 +91,7 @@ def build(lv):
         p, y = lane.at(d, right=-2)
         route.add(kit.car(f"ParkedCar{i}", lane.at(d, right=5.0)[0], y, body=["car_blue", "car_white", "car_green"][i]))
     goal, gy = lane.at(GOAL)
-    route.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    route.add(kit.goal_zone("Goal", goal, gy))
     route.add(Node("GoalMark", pos=goal, rot=[0, gy, 0], comps=[kit.shape("box", [4, 0.03, 8], "goal", [0, 0.05, 0])]))
     end, ey = lane.at(lane.length - 4)
     route.add(kit.bollards("DeadEnd", end, ey, count=5, gap=1.8))

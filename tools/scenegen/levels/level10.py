@@ -93,7 +93,7 @@ def build(lv):
 
     # Stage 3: the goal bay at the dead end, with the celebration.
     goal, gy = lane.at(GOAL)
-    stage3.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    stage3.add(kit.goal_zone("Goal", goal, gy))
     stage3.add(Node("GoalMark", pos=goal, rot=[0, gy, 0], comps=[kit.shape("box", [4, 0.03, 8], "goal", [0, 0.05, 0])]))
     lv.particles(goal)
     end, ey = lane.at(lane.length - 4)

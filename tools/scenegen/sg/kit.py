@@ -193,18 +193,36 @@ def stop_voice_zone(pos, yaw, name="StopVoice"):
     return zone(name, pos, yaw, tag="stopvoice", size=(8, 3, 3))
 
 
-def stop_zone(name, pos, yaw, tag, size=(4.5, 3.0, 6.0)):
+# Stop, drop-off and goal zones stand on the driving lane (2 m right of the centre of an 8 m road)
+# but reach across the whole road, so that a bus in the other lane stops there too.
+LANE_RIGHT = 2.0
+ROAD_SPAN = 8.5
+
+
+def road_zone(name, pos, yaw, tag, length):
+    """A trigger on the lane at `pos` that spans the road, `length` metres long."""
+    n = Node(name, pos=pos, rot=[0, yaw, 0], tag=tag)
+    n.comps.append(collider((ROAD_SPAN, 3.0, length), [-LANE_RIGHT, 1.5, 0], trigger=True))
+    return n
+
+
+def stop_zone(name, pos, yaw, tag, length=6.0):
     """A stop's tagged zone; its first child is the ground marker the "Pick" step hides."""
-    n = zone(name, pos, yaw, tag, size)
+    n = road_zone(name, pos, yaw, tag, length)
     n.add(Node("GroundMark", comps=[shape("box", [3.0, 0.02, 12.0], "stop_mark", [0, 0.04, -3.0])]))
     return n
 
 
+def goal_zone(name, pos, yaw, length=8.0):
+    """The "Complete" zone of a goal bay."""
+    return road_zone(name, pos, yaw, "Complete", length)
+
+
 def reveal(name, like, reveals):
-    """A reveal zone: same place and size as `like`; shows `reveals` when the bus enters."""
-    size = next(c for c in like.comps if c["type"] == "BoxCollider")["size"]
+    """A reveal zone: same place, size and centre as `like`; shows `reveals` when the bus enters."""
+    box = next(c for c in like.comps if c["type"] == "BoxCollider")
     n = Node(name, pos=like.pos, rot=like.rot)
-    n.comps.append(collider(size, [0, size[1] / 2, 0], trigger=True))
+    n.comps.append(collider(box["size"], box.get("center"), trigger=True))
     m = n.add(Node("Marker", comps=[shape("box", [0.4, 0.02, 0.4], "stop_mark", [0, 0.05, 0])]))
     n.comp("Checkpoint", checkpoint=m, str=reveals)
     return n
@@ -494,7 +512,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
 
 
 def coach(name, pos, yaw, body="coach_body", active=True):
-    """A plain bus look (no physics): body, window band, roof, four wheels, door leaf."""
+    """A coach that only stands or is moved (no physics), in the colour `body`."""
     return Node(name, pos=pos, rot=[0, yaw, 0], active=active, comps=[model("bus_coach", paint=body)])
 
 
