@@ -6,6 +6,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 
 namespace engine {
 
@@ -94,6 +95,15 @@ void DrivingControl::on_enable() {
 void DrivingControl::on_disable() {
     std::erase(world().system<VehicleKit>().controls_, Ref<DrivingControl>(this));
     value = value_y = 0;
+    engaged_ = false;
+}
+
+void DrivingControl::update() {
+    bool engaged = output() != 0 || value_y != 0;
+    bool began = engaged && !engaged_;
+    engaged_ = engaged;
+    if (!began || !in_scheme(world().system<VehicleKit>().control_scheme())) return;
+    if (auto button = object().get_component<Button>()) button->press();
 }
 
 void DrivingControl::on_pointer_down(const PointerEvent& e) {

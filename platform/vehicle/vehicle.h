@@ -37,6 +37,9 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    // A control that carries a button presses it as it engages, whatever engages it (a finger,
+    // the mouse, its key or axis, the autopilot): its bindings hear every input alike.
+    void update() override;
     void on_pointer_down(const PointerEvent& e) override;
     void on_drag(const PointerEvent& e) override;
     void on_pointer_up(const PointerEvent& e) override;
@@ -44,7 +47,8 @@ public:
     static void describe(Schema<DrivingControl>& s);
 
 private:
-    Vec2 origin_; // where the drag began (pointer positions in pixels, y up)
+    Vec2 origin_;          // where the drag began (pointer positions in pixels, y up)
+    bool engaged_ = false; // pressed, held or turned at the last frame
 };
 
 // Process-wide settings of the kit.

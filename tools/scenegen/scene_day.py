@@ -12,6 +12,9 @@ from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
 
 LEVEL_COUNT = 10
+# What each level pays when it is completed: more for the later, longer ones. The first
+# vehicle of the shop is within reach after four levels.
+LEVEL_CASH = [250 + 100 * i for i in range(LEVEL_COUNT)]
 # Where a region's levels may go: x within REGION_HALF_WIDTH of its axis, z within REGION_Z_RANGE.
 REGION_HALF_WIDTH = 600.0
 REGION_Z_RANGE = (-300.0, 1100.0)
@@ -139,15 +142,16 @@ def build_bus(day):
     door = bus.add(kit.door_leaf("Door"))
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
-    # door animator ignores, so these scenes open and shut the door themselves with Player.Door.
+    # door animator ignores, so these scenes open and shut the door themselves. They set the state
+    # they need rather than flip it: the player may have opened the door while driving.
     pick = bus.add(Node("DoorScenePick", active=False).comp("Animator"))
-    kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "Door"),
-                           cue(7.7, bus, "Player", "Door")])
+    kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "OpenDoor"),
+                           cue(7.7, bus, "Player", "ShutDoor")])
     pick2 = bus.add(Node("DoorScenePick2", active=False).comp("Animator"))
     kit.staged(pick2, 2.0, [cue(1.0, bus, "Player", "Pick2nd")])
     drop = bus.add(Node("DoorSceneDrop", active=False).comp("Animator"))
-    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "Door"), cue(5.5, bus, "Player", "Drop"),
-                            cue(9.5, bus, "Player", "Door")])
+    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "OpenDoor"), cue(5.5, bus, "Player", "Drop"),
+                            cue(9.5, bus, "Player", "ShutDoor")])
     # Light over the door while a door scene plays.
     for scene in (pick, pick2, drop):
         scene.add(Node("DoorLight", pos=[1.4, 2.8, 4.4], comps=[
@@ -246,7 +250,12 @@ def build_hud(day):
     control("Tilt", "steer", (0, 1), (170, -100), (200, 80), "tilt", [1], axis="Tilt")
     control("Wheel", "steer", (0, 1), (180, -150), (260, 260), "wheel", [2], axis="Horizontal", drag=150)
     control("Joystick", "joystick", (0, 1), (170, -150), (220, 220), "joystick", [3], drag=100)
-    dash = [("Pause", "pause", [G("pause"), bind(fb, "FirebaseCall", "LevelPause")]),
+    # The keyboard drives in every scheme: where a scheme has no pedal or arrow of its own for a
+    # key, a control with nothing on screen takes that key (the wheel follows the arrows' axis).
+    for name, role, key, schemes in (("KeyThrottle", "throttle", "up", [3]), ("KeyBrake", "brake", "down", [3]),
+                                     ("KeyLeft", "left", "left", [1, 3]), ("KeyRight", "right", "right", [1, 3])):
+        hud.add(Node(name).comp("DrivingControl", role=role, schemes=schemes, key=key))
+    dash = [("Pause", "pause", [bind(fb, "FirebaseCall", "LevelPause"), G("pause")]),
             ("Camera", "camera", [bind(rig, "DrivingCamera", "ChangeCamera")]),
             ("DoorButton", "door", [bind(bus, "Player", "Door")]),
             ("IndicatorLeft", "indicator_left", [G("Indicator_Left")]),
@@ -265,6 +274,20 @@ def build_hud(day):
     speed = hud.add(ui.text("Speedo", "0 km/h", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28,
                             layer=1).comp("Speedometer", bus=day.bus))
     speed.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
+    # Where to go: the next stop's distance, and an arrow towards it, above the speed readout.
+    guide = hud.add(ui.text("Guidance", "", anchor=(0.5, 1), offset=(25, -100), size=(250, 44), font=24, layer=1))
+    guide.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
+    arrow = guide.add(Node("Arrow", comps=[ui.rect((0.5, 1), (-125, -100), (44, 44), (0.95, 0.75, 0.15), 0.9,
+                                                   icon="arrow_up", layer=1)]))
+    # The level's map, top right under the banner: the route in dots, the next stop, the bus.
+    anchor, at, side = (1, 0), (-112, 152), 180
+    m = hud.add(Node("Map", comps=[ui.rect(anchor, at, (side, side), (0.1, 0.12, 0.15), 0.55, layer=1)]))
+    dots = [m.add(Node(f"Dot{i}", comps=[ui.rect(anchor, at, (5, 5), (0.85, 0.85, 0.9), 0.9, layer=1)]))
+            for i in range(48)]
+    stop = m.add(Node("Stop", comps=[ui.rect(anchor, at, (18, 18), (0.95, 0.75, 0.15), 0.0, icon="star", layer=1)]))
+    here = m.add(Node("Bus", comps=[ui.rect(anchor, at, (12, 12), (0.2, 0.8, 1.0), 1.0, layer=1)]))
+    guide.comp("Guidance", manager=gm, arrow=Comp(arrow, "UiRect"), map=Comp(m, "UiRect"), mapDots=dots,
+               mapBus=Comp(here, "UiRect"), mapStop=Comp(stop, "UiRect"))
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
     c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
@@ -289,12 +312,16 @@ def build_hud(day):
     loading = c.add(ui.panel("Loading", ui.LOADING, color=(0.05, 0.05, 0.08), alpha=0.95, active=False))
     loading.add(ui.text("Text", "Loading…", font=40, layer=ui.LOADING))
 
-    def result_panel(name, title, rows, color):
+    def result_panel(name, title, rows, color, account=None):
         p = c.add(ui.panel(name, ui.PANELS, color=(0, 0, 0), alpha=0.55, active=False))
         card = p.add(Node("Card"))
         card.comps.append(ui.rect((0.5, 0.5), (0, 0), (640, 420), color, 0.95, layer=ui.PANELS))
         p.add(ui.text("Title", title, anchor=(0.5, 0.5), offset=(0, -140), size=(600, 80), font=48,
                       layer=ui.PANELS))
+        if account:
+            # Filled by the controller: what the level took, or why it failed.
+            p.add(ui.text(account, "", anchor=(0.5, 0.5), offset=(0, -45), size=(600, 70), font=26,
+                          layer=ui.PANELS))
         for i, (nm, label, bd, icon) in enumerate(rows):
             x = (i - (len(rows) - 1) / 2) * 150
             p.add(ui.button(nm, label, bd, anchor=(0.5, 0.5), offset=(x, 100), size=(130, 100), icon=icon, font=22,
@@ -302,16 +329,18 @@ def build_hud(day):
         p.comp("Rectangle_Banner")
         return p
 
+    # Each report goes before the operation it reports: Next raises the level index, and the
+    # report is about the level just played.
     complete = result_panel("CompletePanel", "Level complete", [
-        ("Next", "Next", [G("next"), bind(fb, "FirebaseCall", "LevelComplete")], "next"),
-        ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelRestart")], "restart"),
-        ("Home", "Home", [G("home"), bind(fb, "FirebaseCall", "LevelHome")], "home"),
-        ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2))
+        ("Next", "Next", [bind(fb, "FirebaseCall", "LevelComplete"), G("next")], "next"),
+        ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelRestart"), G("restart")], "restart"),
+        ("Home", "Home", [bind(fb, "FirebaseCall", "LevelHome"), G("home")], "home"),
+        ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2), account="Summary")
     fail = result_panel("FailPanel", "Level failed", [
-        ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelFail")], "restart"),
-        ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1))
+        ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelFail"), G("restart")], "restart"),
+        ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1), account="Reason")
     pause = result_panel("PausePanel", "Paused", [
-        ("Resume", "Resume", [G("resume"), bind(fb, "FirebaseCall", "LevelResume")], "play"),
+        ("Resume", "Resume", [bind(fb, "FirebaseCall", "LevelResume"), G("resume")], "play"),
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
@@ -503,7 +532,9 @@ def finish(day, levels):
         compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, loading_p=hud["loading"],
         comp_loading=hud["loading"], trafficSpawner=day.traffic, trafficManager=day.traffic, sit_Bus=parts["sit"],
         sitdouble_Bus=parts["dbl"], drop_passenge=parts["leaving"], drop_passengeL10=parts["leaving10"],
-        busmirrors=hud["busmirrors"], _bus_door=parts["door"])
+        busmirrors=hud["busmirrors"], _bus_door=parts["door"], levelCash=LEVEL_CASH,
+        completeSummary=Comp(hud["compenel"].child("Summary"), "Text"),
+        failReason=Comp(hud["pannels"][0].child("Reason"), "Text"))
     for k in ("passengStand_1", "pessng_1", "comingBus", "doorR_1"):
         if k not in gm:
             raise ValueError(f"level 1 must set manager[{k!r}]")

@@ -58,10 +58,6 @@ def build(lv):
                                                     kit.door_point(behind, yaw, out=4.5, along=3),
                                                     kit.door_point(behind, yaw, out=4.5, along=30)]],
                                   speed=1.2, seed=4))
-    # The open doorway of the second bus, seen while its rider steps off (the hand-over at 32 s
-    # stops the opening before it opens that door itself).
-    off.add(kit.box("Doorway", kit.door_point(behind, yaw, out=0.05), [0.04, 2.2, 1.1], "arrow_board",
-                    rot=[0, yaw, 0]))
     lv.manager["pessng_1"] = off
 
     # Opening props: obj[0] carries the hand-over cue at 32 s; obj[3] is the letterbox.

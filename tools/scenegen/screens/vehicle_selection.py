@@ -36,12 +36,15 @@ def build():
     select = canvas.add(ui.button("Select", "Select", V("SelectVehicle"), anchor=(0.5, 0.9), size=(260, 76),
                                   color=(0.2, 0.7, 0.3), font=34, layer=1, active=False))
     canvas.add(ui.button("Back", "Back", V("Back"), anchor=(0, 0), offset=(100, 95), size=(140, 56), layer=1))
-    short = canvas.add(ui.panel("ShortOfCash", 20, size=(600, 300), active=False))
-    short.add(ui.text("Message", "Not enough cash", anchor=(0.5, 0.45), size=(500, 70), font=40, layer=20))
-    short.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.6), layer=20))
-    bought = canvas.add(ui.panel("Bought", 20, size=(600, 300), active=False))
-    bought.add(ui.text("Message", "Purchased", anchor=(0.5, 0.45), size=(500, 70), font=40, layer=20))
-    bought.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.6), layer=20))
+    # The dialogs' words and buttons sit on their card: placed from the middle of the screen.
+    short = canvas.add(ui.dialog("ShortOfCash", 20))
+    short.add(ui.text("Message", "Not enough cash", anchor=(0.5, 0.5), offset=(0, -40), size=(500, 70), font=40,
+                              layer=20))
+    short.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.5), offset=(0, 70), layer=20))
+    bought = canvas.add(ui.dialog("Bought", 20))
+    bought.add(ui.text("Message", "Purchased", anchor=(0.5, 0.5), offset=(0, -40), size=(500, 70), font=40,
+                              layer=20))
+    bought.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.5), offset=(0, 70), layer=20))
     loading = canvas.add(ui.panel("Loading", 40, alpha=0.95, active=False))
     loading.add(ui.text("Text", "Loading…", anchor=(0.5, 0.5), font=40, layer=40))
 
