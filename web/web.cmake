@@ -16,7 +16,8 @@ set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 if(NOT EXISTS ${font})
     message(FATAL_ERROR "the UI's font ${font} is missing: install fonts-dejavu-core")
 endif()
-# The font cut down to the characters the UI loads (platform/render/ui_layer.cpp): 38 KB, not 700.
+# The font cut down to the characters the UI loads (platform/render/ui_layer.cpp), without the
+# hinting its rasteriser never reads: 21 KB, not 700.
 find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 execute_process(COMMAND ${SYSTEM_PYTHON} -c "import fontTools.subset" RESULT_VARIABLE no_fonttools
                 OUTPUT_QUIET ERROR_QUIET)
@@ -26,7 +27,7 @@ endif()
 set(small_font ${CMAKE_BINARY_DIR}/font/DejaVuSans-Bold.ttf)
 add_custom_command(OUTPUT ${small_font}
     COMMAND ${SYSTEM_PYTHON} -m fontTools.subset ${font} --unicodes=U+0020-00FF,U+2010-2027,U+20AC,U+2190-2193
-            --output-file=${small_font}
+            --no-hinting --output-file=${small_font}
     DEPENDS ${font} VERBATIM)
 # The assets as the page loads them (web/stage_assets.sh: the clips smaller).
 file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
