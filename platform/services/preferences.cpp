@@ -17,6 +17,17 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// A browser's files live in memory; the page copies the saves folder to lasting storage when
+// asked (Module.persistSaves, set by the page; a run under node writes the real files itself).
+EM_JS(void, persist_saved_files, (), {
+    if (Module["persistSaves"]) Module["persistSaves"]();
+});
+#else
+static void persist_saved_files() {}
+#endif
+
 namespace engine {
 
 namespace {
@@ -195,6 +206,7 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, Trace* trace
         throw std::runtime_error("preferences: cannot start a fresh store at " + file.string() + ": " +
                                  e.why);
     }
+    persist_saved_files(); // the file set aside and the fresh one
 }
 
 PreferenceStore::~PreferenceStore() = default;
@@ -302,6 +314,7 @@ void PreferenceStore::set(const std::string& key, std::int32_t value) {
         if (sqlite3_step(s) != SQLITE_DONE)
             throw std::runtime_error("preferences: writing " + key + ": " + sqlite3_errmsg(db_->db()));
     }
+    persist_saved_files();
     if (trace_ && trace_->on()) {
         Value d = Value::object();
         d.set("key", key);
