@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 
@@ -99,6 +100,7 @@ struct Run {
     int measure_left = -1; // frames still to measure after a script's measure
     bool stop = false;
     bool measuring = false;
+    double cpu_at_measure = 0, cpu_spent = 0; // the process's CPU time over the measured frames
 
     Vec2 to_points(double rx, double ry) const {
         Vec2 s = input.screen();
@@ -162,6 +164,7 @@ struct Run {
                 break;
             case ScriptEvent::Kind::Measure:
                 frame_ms.clear();
+                cpu_at_measure = process_cpu_ms();
                 measure_left = e.frames;
                 measuring = true;
                 break;
@@ -284,7 +287,10 @@ int play_in_window(World& world, const PlayOptions& options) {
         }
         ++frames;
         frame_ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
-        if (run.measuring && --run.measure_left <= 0) run.stop = true;
+        if (run.measuring && --run.measure_left <= 0) {
+            run.stop = true;
+            run.cpu_spent = process_cpu_ms() - run.cpu_at_measure;
+        }
         if (options.frames > 0 && frames >= options.frames) run.stop = true;
         if (input.quit_requested() || world.device().quit_requested()) run.stop = true;
         int target = world.device().target_frame_rate();
@@ -304,7 +310,11 @@ int play_in_window(World& world, const PlayOptions& options) {
                   << world.clock().real_time() << " s\n";
     if (!run.shots.empty()) exit_code = 1;
     if (options.frame_stats || run.measuring) {
-        std::cout << format_frame_stats(frame_stats(frame_ms)) << "  peak rss " << int(peak_resident_mb())
+        std::cout << format_frame_stats(frame_stats(frame_ms));
+        if (run.cpu_spent > 0 && !frame_ms.empty())
+            std::cout << "  cpu " << std::fixed << std::setprecision(2)
+                      << run.cpu_spent / double(frame_ms.size()) << " ms/frame";
+        std::cout << "  peak rss " << int(peak_resident_mb())
                   << " MB  (" << window->description() << ", " << render.shapes_drawn() << " shapes drawn)\n";
     }
     return exit_code;
