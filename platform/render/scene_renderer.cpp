@@ -14,7 +14,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kShadowSize = 1024;
+constexpr int kShadowSize = 768; // a 1024 map cost llvmpipe a sixth more of the day frame
 constexpr double kShadowDistance = 45; // metres of the view that get shadows
 constexpr double kShadowReach = 60;    // how far towards the sun casters may stand
 const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
