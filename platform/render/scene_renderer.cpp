@@ -6,15 +6,15 @@
 
 #include "platform/draw/meshes.h"
 #include "platform/draw/model_library.h"
+#include "platform/draw/textures.h"
 #include "platform/render/scene_shaders.h"
 #include "platform/render/shaders.h"
-#include "platform/draw/textures.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kShadowSize = 768; // a 1024 map cost llvmpipe a sixth more of the day frame
+constexpr int kShadowSize = 768;       // a 1024 map cost llvmpipe a sixth more of the day frame
 constexpr double kShadowDistance = 45; // metres of the view that get shadows
 constexpr double kShadowReach = 60;    // how far towards the sun casters may stand
 const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
