@@ -58,10 +58,6 @@ def build(lv):
                                                     kit.door_point(behind, yaw, out=4.5, along=3),
                                                     kit.door_point(behind, yaw, out=4.5, along=30)]],
                                   speed=1.2, seed=4))
-    # The open doorway of the second bus, seen while its rider steps off (the hand-over at 32 s
-    # stops the opening before it opens that door itself).
-    off.add(kit.box("Doorway", kit.door_point(behind, yaw, out=0.05), [0.04, 2.2, 1.1], "arrow_board",
-                    rot=[0, yaw, 0]))
     lv.manager["pessng_1"] = off
 
     # Opening props: obj[0] carries the hand-over cue at 32 s; obj[3] is the letterbox.
@@ -91,7 +87,7 @@ def build(lv):
         p, y = lane.at(d, right=-2)
         route.add(kit.car(f"ParkedCar{i}", lane.at(d, right=5.0)[0], y, body=["car_blue", "car_white", "car_green"][i]))
     goal, gy = lane.at(GOAL)
-    route.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    route.add(kit.goal_zone("Goal", goal, gy))
     route.add(Node("GoalMark", pos=goal, rot=[0, gy, 0], comps=[kit.shape("box", [4, 0.03, 8], "goal", [0, 0.05, 0])]))
     end, ey = lane.at(lane.length - 4)
     route.add(kit.bollards("DeadEnd", end, ey, count=5, gap=1.8))
