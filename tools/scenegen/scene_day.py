@@ -6,7 +6,7 @@ import math
 import os
 import sys
 
-from sg import clearance, kit, shared, ui, vehicles
+from sg import clearance, kit, shared, sound, ui, vehicles
 from sg.core import Comp, Node, Scene
 from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
@@ -140,6 +140,7 @@ def build_bus(day):
         # it; the model's wheel follows.
         wheels.append(bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90])))
     door = bus.add(kit.door_leaf("Door"))
+    day.engine_sound = sound.bus_engine(bus)
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
     # door animator ignores, so these scenes open and shut the door themselves. They set the state
@@ -290,8 +291,8 @@ def build_hud(day):
                mapBus=Comp(here, "UiRect"), mapStop=Comp(stop, "UiRect"))
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
-    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
-                    icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
+    c.add(ui.button("engineStart", None, [G("engine"), sound.start_engine(day.engine_sound)], anchor=(0.5, 1),
+                    offset=(0, -175), size=(150, 150), icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
     # What a bus that fell out of the world is told when it is put back on the road.
     back = c.add(ui.text("BackOnRoad", "Back on the road at the last checkpoint", anchor=(0.5, 0.3), size=(760, 64),
                          font=34, layer=3, active=False))
@@ -339,10 +340,12 @@ def build_hud(day):
     fail = result_panel("FailPanel", "Level failed", [
         ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelFail"), G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1), account="Reason")
+    fail.comp("AudioSource", clip="fail", volume=0.8, play_on_enable=True)
     pause = result_panel("PausePanel", "Paused", [
         ("Resume", "Resume", [bind(fb, "FirebaseCall", "LevelResume"), G("resume")], "play"),
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
+    sound.click_every_button(day.scene, [complete, fail, pause])
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
                    reverseSound=rev, back_on_road=back, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 

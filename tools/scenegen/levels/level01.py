@@ -1,7 +1,7 @@
 """Level 1 (index 0), "First run": the bus waits at its first stop while riders board and a second
 bus pulls in behind and lets one rider off; then the player drives the riders to the goal bay.
 No scripted stop, no voice line: the route, its rings and the goal live in obj[4]."""
-from sg import kit, street, ui
+from sg import kit, sound, street, ui
 from sg.core import Node
 from sg.kit import cue
 
@@ -49,7 +49,7 @@ def build(lv):
     coming = lv.root.add(kit.coach("ComingBus", spawn, yaw, body="coach_body"))
     coming_path = lv.root.add(kit.path("ComingBusPath", [behind]))
     coming.comps.append({"type": "WaypointFollower", "path": coming_path, "speed": 6.0, "loop": False})
-    coming.add(Node("Engine").comp("AudioSource", clip="engine_idle", volume=0.6, loop=True, play_on_enable=True))
+    coming.add(sound.vehicle_engine(bus=True, volume=0.6))
     door = coming.add(kit.door_leaf("Door"))
     lv.manager["comingBus"] = coming
     lv.manager["doorR_1"] = door
@@ -67,6 +67,8 @@ def build(lv):
     title = lv.root.add(ui.text("OpeningTitle", "Level 1 — First run", anchor=(0.5, 0.2), size=(700, 70), font=44,
                                 layer=ui.LETTERBOX))
     lv.obj[1] = title
+    # The narrator tells what the opening shows; a skip hides the title and the voice goes with it.
+    title.add(sound.narration("story_level1"))
     # The engine-start key stays hidden through this opening: nothing to keep presses off.
     lv.obj[3] = lv.root.add(ui.letterbox(block=False))
     cam_pos = lane.at(START + 22, right=-9, y=5.0)[0]

@@ -5,6 +5,7 @@ positive turning +z toward +x). Nothing here knows about a particular level.
 """
 import math
 
+from . import sound
 from .core import Node, offset, yaw_of
 
 # ---------------------------------------------------------------------------------------------
@@ -396,6 +397,8 @@ def crowd(name, spots, active=True, seed=0, kids=False):
         g.add(person(f"R{i}", [s[0], s[1], s[2]], s[3], SHIRTS[(i + seed) % len(SHIRTS)],
                      "skin_dark" if (i + seed) % 3 == 2 else "skin",
                      height=1.3 if kids else 1.6 + 0.05 * ((i * 7 + seed) % 5), bag=kids))
+    if spots:
+        g.add(sound.murmur(spots))
     return g
 
 
@@ -520,6 +523,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
         tyres.append(t)
     v.comps.append(model("bus_coach" if bus else "van", paint=body,
                          follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"], follow=tyres))
+    v.add(sound.vehicle_engine(bus))
     pth = path(name + "Path", route)
     v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
     # The sensor: the vehicle stands while the bus is in front of it.
