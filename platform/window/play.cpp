@@ -314,8 +314,8 @@ int play_in_window(World& world, const PlayOptions& options) {
         if (run.cpu_spent > 0 && !frame_ms.empty())
             std::cout << "  cpu " << std::fixed << std::setprecision(2)
                       << run.cpu_spent / double(frame_ms.size()) << " ms/frame";
-        std::cout << "  peak rss " << int(peak_resident_mb())
-                  << " MB  (" << window->description() << ", " << render.shapes_drawn() << " shapes drawn)\n";
+        std::cout << "  peak rss " << int(peak_resident_mb()) << " MB  (" << window->description() << ", "
+                  << render.shapes_drawn() << " shapes drawn)\n";
     }
     return exit_code;
 }
