@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Frame times of the windowed game at 1280x720 under Xvfb with Mesa's software renderer
 # (llvmpipe, two threads), in the hub's and level 1's busiest views, with the 3D view at full
-# size and at 3/4 (--render-scale). One line per run: median and 95th-percentile frame time,
-# frame rate, peak resident memory. Other work on the machine slows llvmpipe: RUNS (default 3)
+# size and at 3/4 (--render-scale). One line per run: median and 95th-percentile frame time, frame rate,
+# CPU time per frame (all threads: steadier than wall time under load), peak memory. RUNS (default 3)
 # runs per view, and the load average is printed.
 # Usage: bench/frame_stats.sh [build-dir]
 set -euo pipefail

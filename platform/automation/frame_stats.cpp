@@ -31,6 +31,12 @@ std::string format_frame_stats(const FrameStats& s) {
     return line;
 }
 
+double process_cpu_ms() {
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double peak_resident_mb() {
     std::ifstream in("/proc/self/status");
     std::string key;

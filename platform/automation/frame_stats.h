@@ -14,6 +14,11 @@ struct FrameStats {
 FrameStats frame_stats(std::vector<double> frame_ms);
 std::string format_frame_stats(const FrameStats& s);
 
+// The CPU time the process has used so far, all its threads, in milliseconds (0 where the system
+// does not say). Per frame it is steadier than the wall time on a machine others share: a
+// software renderer's threads wait their turn there.
+double process_cpu_ms();
+
 // The process's peak resident memory in MB (0 where the system does not say).
 double peak_resident_mb();
 

@@ -14,7 +14,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kShadowSize = 1024;
+constexpr int kShadowSize = 768;       // a 1024 map cost llvmpipe a sixth more of the day frame
 constexpr double kShadowDistance = 45; // metres of the view that get shadows
 constexpr double kShadowReach = 60;    // how far towards the sun casters may stand
 const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
@@ -257,13 +257,17 @@ void SceneRenderer::draw_sky(const DrawList& list) {
     Mat4 view_projection = list.projection * list.view;
     glUniformMatrix4fv(glGetUniformLocation(sky_, "u_view_projection"), 1, GL_FALSE,
                        view_projection.m.data());
-    glDisable(GL_DEPTH_TEST);
+    // On the far plane, after the solids: only the pixels they left open are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     constexpr int bands = 24;
     glUniform1f(glGetUniformLocation(sky_, "u_bands"), float(bands));
     glBindVertexArray(sky_vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (bands + 1));
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void SceneRenderer::draw_glow(const DrawList& list) {
@@ -635,7 +639,6 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     glClearColor(float(list.sky_top.x), float(list.sky_top.y), float(list.sky_top.z), 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!list.has_camera) return;
-    draw_sky(list);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_map_);
     glActiveTexture(GL_TEXTURE2);
@@ -651,8 +654,12 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    draw_shapes(f, false);
+    // Near to far, roughly, so a software renderer's depth test skips more hidden pixels: the
+    // models (the bus, the riders, the facades along the street) before the shapes, whose
+    // ground planes come last; the sky after all of them.
     draw_models(list, f, false, false);
+    draw_shapes(f, false);
+    draw_sky(list);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -214,12 +214,13 @@ float sunlit() {
 #endif
 
 #if LAMPS
-// The lamps of this pixel's screen tile: at most four, whatever the number in the street.
+// The lamps of this pixel's screen tile, the two strongest of the four it keeps: each lamp
+// costs a software renderer about a third of a day frame (its uniforms are fetched lane by lane).
 vec3 lamplight() {
     vec4 ids = texelFetch(u_tiles, ivec2(gl_FragCoord.xy) / 64, 0) * 255.0;
     vec3 n = normalize(v_normal);
     vec3 sum = vec3(0.0);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 2; ++k) {
         float id = ids[k];
         if (id < 0.5) break;
         int i = int(id + 0.5) - 1;

@@ -16,7 +16,8 @@ extern const char* const kSkyFragment;
 extern const char* const kGlowVertex;
 extern const char* const kGlowFragment;
 
-// Screen tiles of the lamp lists, in pixels; at most this many lamps light a tile.
+// Screen tiles of the lamp lists, in pixels; a tile keeps this many, strongest first (the
+// surface shader lights with the first two).
 inline constexpr int kTilePixels = 64;
 inline constexpr int kLampsPerTile = 4;
 inline constexpr int kMaxLamps = 32; // lamps in view that get a tile at all

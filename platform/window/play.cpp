@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 
@@ -102,6 +103,7 @@ struct Run {
     int measure_left = -1; // frames still to measure after a script's measure
     bool stop = false;
     bool measuring = false;
+    double cpu_at_measure = 0, cpu_spent = 0; // the process's CPU time over the measured frames
 
     Vec2 to_points(double rx, double ry) const {
         Vec2 s = input.screen();
@@ -165,6 +167,7 @@ struct Run {
                 break;
             case ScriptEvent::Kind::Measure:
                 frame_ms.clear();
+                cpu_at_measure = process_cpu_ms();
                 measure_left = e.frames;
                 measuring = true;
                 break;
@@ -364,7 +367,10 @@ bool PlaySession::step() {
     }
     ++s.frames;
     s.frame_ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - s.start).count());
-    if (run.measuring && --run.measure_left <= 0) run.stop = true;
+    if (run.measuring && --run.measure_left <= 0) {
+        run.stop = true;
+        run.cpu_spent = process_cpu_ms() - run.cpu_at_measure;
+    }
     if (options.frames > 0 && s.frames >= options.frames) run.stop = true;
     if (s.input->quit_requested() || world.device().quit_requested()) run.stop = true;
     return !run.stop;
@@ -401,9 +407,12 @@ int PlaySession::finish() {
                   << world.clock().real_time() << " s\n";
     if (!s.run->shots.empty()) exit_code_ = 1;
     if (options_.frame_stats || s.run->measuring) {
-        std::cout << format_frame_stats(frame_stats(s.frame_ms)) << "  peak rss " << int(peak_resident_mb())
-                  << " MB  (" << s.window->description() << ", " << s.render->shapes_drawn()
-                  << " shapes drawn)\n";
+        std::cout << format_frame_stats(frame_stats(s.frame_ms));
+        if (s.run->cpu_spent > 0 && !s.frame_ms.empty())
+            std::cout << "  cpu " << std::fixed << std::setprecision(2)
+                      << s.run->cpu_spent / double(s.frame_ms.size()) << " ms/frame";
+        std::cout << "  peak rss " << int(peak_resident_mb()) << " MB  (" << s.window->description() << ", "
+                  << s.render->shapes_drawn() << " shapes drawn)\n";
     }
     return exit_code_;
 }
