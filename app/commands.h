@@ -29,6 +29,14 @@ void add_map_command(CLI::App& app, GlobalOptions& options);
 void add_timeline_command(CLI::App& app, GlobalOptions& options);
 // Plays in a window; until the window exists, explains what there is.
 int play(GlobalOptions& options, CLI::App& cli);
+
+// A number from lo to hi (above lo when lo_open), never nan or infinite: CLI11's own range
+// checks let "nan" through.
+CLI::Validator number_in(double lo, double hi, bool lo_open = false);
+// Refuses (one line, exit 2) an output file that is one of the data folder's own: `what` is the
+// option naming it ("--trace FILE").
+void check_output(const std::string& command, const std::string& what, const std::string& file,
+                  const GlobalOptions& options);
 // Subcommands fail by throwing CLI::RuntimeError(exit code) after printing their message.
 
 } // namespace app

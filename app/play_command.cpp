@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <iostream>
 
 #include "app/commands.h"
@@ -60,7 +61,7 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd
         ->add_option("--render-scale", o.render_scale,
                      "Draw the 3D view at this share of the window's size (the UI stays sharp)")
-        ->check(CLI::Range(0.25, 1.0));
+        ->check(number_in(0.25, 1.0));
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");
@@ -85,7 +86,9 @@ int play(GlobalOptions& options, CLI::App& cli) {
     o.screenshots.clear();
     for (std::size_t i = 0; i < screenshot_args.size(); i += 2) {
         try {
-            o.screenshots.emplace_back(std::stod(screenshot_args[i]), screenshot_args[i + 1]);
+            double at = std::stod(screenshot_args[i]);
+            if (!std::isfinite(at) || at < 0) throw std::invalid_argument(screenshot_args[i]);
+            o.screenshots.emplace_back(at, screenshot_args[i + 1]);
         } catch (const std::exception&) {
             std::cerr << "busgame: --screenshot-at: \"" << screenshot_args[i]
                       << "\" is not a number of seconds\n";
@@ -98,6 +101,10 @@ int play(GlobalOptions& options, CLI::App& cli) {
     (void)cli;
     std::unique_ptr<engine::Recorder> recorder;
     if (!record_file.empty()) {
+        if (auto why = engine::refused_output(record_file, options.data_folder())) {
+            std::cerr << "busgame: --record " << record_file << ": " << *why << '\n';
+            return 2;
+        }
         try {
             // The recorder turns on a small ring of the journal: the replay compares against it.
             recorder = std::make_unique<engine::Recorder>(
@@ -109,7 +116,14 @@ int play(GlobalOptions& options, CLI::App& cli) {
         }
     }
     int code = engine::play_in_window(world, o);
-    if (recorder) recorder->finish();
+    if (recorder) {
+        try {
+            recorder->finish();
+        } catch (const std::exception& e) {
+            std::cerr << "busgame: --record " << record_file << ": " << e.what() << '\n';
+            code = 1;
+        }
+    }
     return code;
 #else
     std::cout << "busgame: this build has no window (configured with -DBUSGAME_WINDOW=OFF).\n\n"

@@ -4,6 +4,7 @@
 // exact game time as a tooltip.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -93,6 +94,7 @@ constexpr const char* kLaneNames[kLanes] = {
     "speed (km/h)",  "zones entered", "voice lines", "sounds",     "panels", "controls hidden",
     "clock stopped", "story scenes",  "presses",     "saved keys", "faults"};
 constexpr double kLaneHeight = 22, kSpeedHeight = 70, kLeft = 150, kWidth = 1300, kGap = 40;
+constexpr int kMaxTicks = 40;
 
 class Drawing {
 public:
@@ -122,9 +124,18 @@ public:
                     "\" font-size=\"11\" text-anchor=\"end\">" + kLaneNames[l] + "</text>\n";
             at += h;
         }
-        // Seconds along the bottom.
+        // Seconds along the bottom, a few dozen ticks at most however long the run claims to be.
         double step = span > 400 ? 60 : span > 120 ? 20 : span > 40 ? 10 : 5;
-        for (double t = 0; t <= span; t += step) {
+        if (span / step > kMaxTicks) {
+            double p = std::pow(10.0, std::floor(std::log10(span / kMaxTicks)));
+            for (double m : {1.0, 2.0, 5.0, 10.0})
+                if (m * p >= span / kMaxTicks) {
+                    step = m * p;
+                    break;
+                }
+        }
+        for (int k = 0; k <= kMaxTicks && k * step <= span; ++k) {
+            double t = k * step;
             body += "<line x1=\"" + num(X(r.start + t)) + "\" y1=\"" + num(top) + "\" x2=\"" +
                     num(X(r.start + t)) + "\" y2=\"" + num(at) +
                     "\" stroke=\"#ccc\" stroke-width=\"0.5\"/>\n";
@@ -230,8 +241,10 @@ public:
                 mark(x, lane_y[skip ? kStory : kPresses], skip ? "#ff6f00" : "#1565c0",
                      svg_time(e.time) + ": pressed " + button, skip ? "skip" : "", 0);
             } else if (e.kind == "pref_write") {
+                const Value* value = e.data.find("value");
                 std::string kv =
-                    e.str("key") + " = " + std::to_string(static_cast<long long>(e.number("value")));
+                    e.str("key") + " = " +
+                    (value && value->is_int() ? std::to_string(value->as_int()) : fmt(e.number("value"), 0));
                 mark(x, lane_y[kSaves], "#f9a825", svg_time(e.time) + ": saved " + kv, e.str("key"), 0);
             } else if (e.kind == "aborted" || e.kind == "scene_load_failed") {
                 mark(x, lane_y[kFaults], "#b71c1c",
@@ -264,12 +277,16 @@ private:
 };
 
 void draw_timeline(const TimelineArgs& args) {
-    std::ifstream in(args.trace);
-    if (!in) refuse(args.trace + " cannot be read");
     std::vector<Run> runs;
     std::map<std::string, int> unknown;
     double last_time = 0;
-    int malformed = read_trace(in, [&](TraceEvent&& e) {
+    std::string text;
+    try {
+        text = engine::read_file(args.trace, kMaxTraceBytes);
+    } catch (const engine::FileError& e) {
+        refuse(e.what());
+    }
+    int malformed = read_trace(text, [&](TraceEvent&& e) {
         last_time = std::max(last_time, e.time);
         if (!runs.empty()) runs.back().end = std::max(runs.back().end, last_time);
         if (!kKnown.count(e.kind)) {
@@ -281,8 +298,10 @@ void draw_timeline(const TimelineArgs& args) {
             if (!runs.empty()) runs.back().end = e.time;
             runs.push_back({e.str("scene"), e.time, e.time, {}});
         } else if (e.kind == "watching" && !runs.empty()) {
-            if (const Value* level = e.data.find("level");
-                level && level->is_int() && e.str("scene") == "scene_day")
+            // The level index of a hostile trace may be any integer: only a 32-bit one names a level.
+            if (const Value* level = e.data.find("level"); level && level->is_int() && level->as_int() >= 0 &&
+                                                           level->as_int() < INT32_MAX &&
+                                                           e.str("scene") == "scene_day")
                 runs.back().name = "Level " + std::to_string(level->as_int() + 1);
         }
         if (runs.empty()) runs.push_back({"before the first scene", e.time, e.time, {}});
@@ -317,7 +336,7 @@ void draw_timeline(const TimelineArgs& args) {
 
 } // namespace
 
-void add_timeline_command(CLI::App& app, GlobalOptions&) {
+void add_timeline_command(CLI::App& app, GlobalOptions& options) {
     auto args = std::make_shared<TimelineArgs>();
     auto* cmd = app.add_subcommand(
         "timeline",
@@ -327,7 +346,10 @@ void add_timeline_command(CLI::App& app, GlobalOptions&) {
         "of kinds it does not know are listed on stderr");
     cmd->add_option("TRACE", args->trace, "The trace, one JSON event a line")->required();
     cmd->add_option("-o,--output", args->out, "The SVG file to write")->required();
-    cmd->callback([args] { draw_timeline(*args); });
+    cmd->callback([&options, args] {
+        check_output("timeline", "-o " + args->out, args->out, options);
+        draw_timeline(*args);
+    });
 }
 
 } // namespace app

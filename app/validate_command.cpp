@@ -26,6 +26,7 @@ void add_validate_command(CLI::App& app, GlobalOptions& options) {
         const std::string& schema_file = *schema;
         auto began = std::chrono::steady_clock::now();
         if (!schema_file.empty()) {
+            check_output("validate", "--json-schema " + schema_file, schema_file, options);
             std::ofstream out(schema_file, std::ios::binary);
             out << engine::scene_json_schema_text();
             out.close();

@@ -16,7 +16,8 @@ std::string read_file(const std::filesystem::path& file, std::size_t limit) {
         std::size_t n = std::fread(buf, 1, sizeof buf, in.get());
         if (n == 0) break;
         if (text.size() + n > limit) {
-            std::string size = limit >= kMB ? std::to_string(limit / kMB) + " MB" : std::to_string(limit) + " bytes";
+            std::string size =
+                limit >= kMB ? std::to_string(limit / kMB) + " MB" : std::to_string(limit) + " bytes";
             throw FileError(file.string() + ": more than " + size + "; not read");
         }
         text.append(buf, n);

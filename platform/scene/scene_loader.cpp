@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "platform/core/file.h"
 #include "platform/core/json_bridge.h"
 #include "platform/core/world.h"
 
@@ -278,14 +279,14 @@ private:
 
 std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& file, const std::string& name,
                                          int build_index, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file.string() + ": cannot be read");
+    std::string text;
+    try {
+        text = read_file(file, kMaxSceneBytes);
+    } catch (const FileError& e) {
+        errors.push_back(e.what());
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return load_text(text.str(), file.string(), name, build_index, errors);
+    return load_text(text, file.string(), name, build_index, errors);
 }
 
 std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::string& label,
