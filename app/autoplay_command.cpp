@@ -879,6 +879,9 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
         std::unique_ptr<engine::World> world;
         try {
             world = std::make_unique<engine::World>(wo, engine::standard_services());
+            if (const std::string& why = world->prefs().read_only(); !why.empty())
+                std::cout << "autoplay: the saved progress in " << world->prefs().file().string()
+                          << " can only be read (" << why << "); what the run completes is not saved\n";
             if (auto aside = world->prefs().set_aside())
                 std::cout << "autoplay: the saved progress was damaged; it was set aside as "
                           << aside->string() << " and the run starts from an empty one\n";

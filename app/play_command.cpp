@@ -98,6 +98,11 @@ int play(GlobalOptions& options, CLI::App& cli) {
     engine::WorldOptions wo = options.world_options();
     wo.headless = false;
     engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal
+    if (o.scene.empty() && world.build_list().scenes.empty()) {
+        std::cerr << "busgame: " << (world.options().assets_dir / "scenes" / "build.json").string()
+                  << ": no scene to start (the build list is missing or empty)\n";
+        return 2;
+    }
     (void)cli;
     std::unique_ptr<engine::Recorder> recorder;
     if (!record_file.empty()) {

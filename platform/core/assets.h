@@ -3,6 +3,7 @@
 // an unset field.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -35,6 +36,11 @@ struct MaterialDef {
 };
 
 using MaterialLibrary = std::map<std::string, MaterialDef, std::less<>>;
+
+// What keeps a clip file's bytes from playing ("" when nothing does): it must be an Ogg Vorbis
+// stream whose pages are whole, in order and match their checksums, from its first page to its
+// last. A damaged or cut file is found without decoding it, headless.
+std::string ogg_vorbis_problem(std::string_view bytes);
 
 // Reads {"name": {"color": [r, g, b], ...}, ...}; every problem goes to `errors` as
 // "<where>/<name>/<key>: what".
