@@ -75,8 +75,13 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
         if (cli.get_subcommands().empty()) return app::play(options, cli);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code(); // a command that failed has said why
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        if (e.get_exit_code() == 0) return cli.exit(e); // --help
+        // A mistake on the command line: one line, and the exit code of every other refusal.
+        std::cerr << "busgame: " << e.what() << " (--help lists the options)\n";
+        return 2;
     } catch (const std::exception& e) {
         // What a command did not catch itself (a damaged build list or material file, a folder
         // that cannot be made): one line, never an abort.
