@@ -277,8 +277,40 @@ private:
 
 } // namespace
 
+bool SceneDocuments::stamp(const std::filesystem::path& file, std::uintmax_t& size,
+                           std::filesystem::file_time_type& modified) {
+    std::error_code ec;
+    size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    modified = std::filesystem::last_write_time(file, ec);
+    return !ec;
+}
+
+std::shared_ptr<const Value> SceneDocuments::find(const std::filesystem::path& file) const {
+    std::uintmax_t size;
+    std::filesystem::file_time_type modified;
+    if (!stamp(file, size, modified)) return nullptr;
+    for (auto& [path, e] : entries_)
+        if (path == file) return e.size == size && e.modified == modified ? e.doc : nullptr;
+    return nullptr;
+}
+
+void SceneDocuments::keep(const std::filesystem::path& file, std::shared_ptr<const Value> doc) {
+    Entry e;
+    if (!stamp(file, e.size, e.modified)) return;
+    e.doc = std::move(doc);
+    for (auto& [path, old] : entries_)
+        if (path == file) {
+            old = std::move(e);
+            return;
+        }
+    entries_.emplace_back(file, std::move(e));
+}
+
 std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& file, const std::string& name,
                                          int build_index, std::vector<std::string>& errors) {
+    if (documents_)
+        if (auto doc = documents_->find(file)) return build(*doc, file.string(), name, build_index, errors);
     std::string text;
     try {
         text = read_file(file, kMaxSceneBytes);
@@ -286,17 +318,26 @@ std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& file, cons
         errors.push_back(e.what());
         return nullptr;
     }
-    return load_text(text, file.string(), name, build_index, errors);
+    auto doc = parse(text, file.string(), errors);
+    if (!doc) return nullptr;
+    auto scene = build(*doc, file.string(), name, build_index, errors);
+    if (scene && documents_) documents_->keep(file, std::move(doc));
+    return scene;
 }
 
 std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::string& label,
                                               const std::string& name, int build_index,
                                               std::vector<std::string>& errors) {
-    std::size_t before = errors.size();
-    Value doc;
+    auto doc = parse(text, label, errors);
+    return doc ? build(*doc, label, name, build_index, errors) : nullptr;
+}
+
+std::shared_ptr<const Value> SceneLoader::parse(std::string_view text, const std::string& label,
+                                                std::vector<std::string>& errors) {
+    auto doc = std::make_shared<Value>();
     std::vector<JsonProblem> out_of_range;
     try {
-        doc = parse_value(text, &out_of_range);
+        *doc = parse_value(text, &out_of_range);
     } catch (const std::exception& e) {
         errors.push_back(label + ": " + e.what());
         return nullptr;
@@ -305,6 +346,12 @@ std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::
     for (auto& p : out_of_range)
         errors.push_back(label + ": " + p.place + ": " + p.what);
     if (!out_of_range.empty()) return nullptr;
+    return doc;
+}
+
+std::unique_ptr<Scene> SceneLoader::build(const Value& doc, const std::string& label, const std::string& name,
+                                          int build_index, std::vector<std::string>& errors) {
+    std::size_t before = errors.size();
     if (!doc.is_object()) {
         errors.push_back(label + ": the scene must be a JSON object");
         return nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/schema.h"
@@ -37,9 +38,30 @@ void set_scene_field(Component& c, const std::string& key, const Value& v, const
 // The largest scene file read (the gameplay scene of ten levels is well under a megabyte).
 inline constexpr std::size_t kMaxSceneBytes = 64u << 20;
 
+// The parsed files a run has loaded, so that loading a scene again (a level restarted, the next
+// level in the same gameplay scene) builds it from the document already read. A file whose size
+// or modification time changed is read again; a file with problems is never kept.
+class SceneDocuments {
+public:
+    std::shared_ptr<const Value> find(const std::filesystem::path& file) const;
+    void keep(const std::filesystem::path& file, std::shared_ptr<const Value> doc);
+
+private:
+    struct Entry {
+        std::uintmax_t size;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const Value> doc;
+    };
+    static bool stamp(const std::filesystem::path& file, std::uintmax_t& size,
+                      std::filesystem::file_time_type& modified);
+    std::vector<std::pair<std::filesystem::path, Entry>> entries_;
+};
+
 class SceneLoader {
 public:
-    explicit SceneLoader(World& world) : world_(world) {}
+    // `documents`, when given, holds the files already parsed and takes the ones parsed now.
+    explicit SceneLoader(World& world, SceneDocuments* documents = nullptr)
+        : world_(world), documents_(documents) {}
     std::unique_ptr<Scene> load(const std::filesystem::path& file, const std::string& name, int build_index,
                                 std::vector<std::string>& errors);
     // The same from text; `label` stands for the file in messages.
@@ -47,7 +69,12 @@ public:
                                      int build_index, std::vector<std::string>& errors);
 
 private:
+    std::shared_ptr<const Value> parse(std::string_view text, const std::string& label,
+                                       std::vector<std::string>& errors);
+    std::unique_ptr<Scene> build(const Value& doc, const std::string& label, const std::string& name,
+                                 int build_index, std::vector<std::string>& errors);
     World& world_;
+    SceneDocuments* documents_;
 };
 
 } // namespace engine

@@ -25,6 +25,31 @@ TEST_F(Driving, BusRestsOnItsWheels) {
     EXPECT_NEAR(wheel.position().y, 0.5, 0.05) << "the wheel object follows its wheel onto the road";
 }
 
+// The wheels keep what they found under them from step to step: each change to the ground must
+// reach them in the next step.
+TEST_F(Driving, WheelsFeelEveryChangeGameCodeMakesToTheGround) {
+    auto on_ground = [&] {
+        int n = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            n += bus.body->wheel_on_ground(i);
+        return n;
+    };
+    ASSERT_EQ(on_ground(), 4);
+    ground.set_active(false);
+    world.frames(1);
+    EXPECT_EQ(on_ground(), 0) << "the road is gone";
+    Object& slab = box(scene, "Slab", {0, -0.6, 0}, {20, 1, 20});
+    world.frames(1);
+    EXPECT_EQ(on_ground(), 4) << "a new slab under the falling bus";
+    world.frames(60);
+    slab.get_component<BoxCollider>()->set_size({20, 1, 1});
+    world.frames(1);
+    EXPECT_EQ(on_ground(), 0) << "the slab made too narrow to reach the wheels";
+    slab.get_component<BoxCollider>()->set_size({20, 1, 20});
+    world.frames(1);
+    EXPECT_EQ(on_ground(), 4) << "and wide again";
+}
+
 TEST_F(Driving, ThrottleDrivesForwardAndSteeringTurnsToItsSide) {
     struct Case {
         double steer;

@@ -144,6 +144,27 @@ TEST_F(Scenes, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(world.scene(), nullptr) << "nothing half-loaded";
 }
 
+// A run keeps the files it parsed; loading one again must still see what the file holds now.
+TEST_F(Scenes, LoadingAFileAgainReadsItAnewOnlyWhenItChanged) {
+    auto load_file = [&](const std::string& text) {
+        auto file = test::write_temp("again.json", text);
+        world.load_scene_file(file);
+        world.frame();
+    };
+    load_file(R"({"objects": [{"name": "A"}]})");
+    ASSERT_NE(world.scene()->find("/A"), nullptr);
+    world.scene()->find("/A")->set_name("Renamed");
+    load_file(R"({"objects": [{"name": "A"}]})");
+    EXPECT_NE(world.scene()->find("/A"), nullptr) << "a fresh scene from the same file";
+    load_file(R"({"objects": [{"name": "Longer"}]})");
+    EXPECT_NE(world.scene()->find("/Longer"), nullptr) << "the file changed";
+    load_file(R"({"objects": [{"name": "B", "colour": 1}]})");
+    EXPECT_FALSE(world.last_load_errors().empty());
+    load_file(R"({"objects": [{"name": "Longer"}]})");
+    EXPECT_TRUE(world.last_load_errors().empty()) << "a file with problems is never kept as it was";
+    EXPECT_NE(world.scene()->find("/Longer"), nullptr);
+}
+
 TEST_F(Scenes, ReferencesResolveAbsoluteRelativeAndToTemplates) {
     auto file = test::write_temp("refs.json", R"({
         "templates": [{"name": "Env", "children": [{"name": "Tree"}]}],
