@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "platform/automation/run_watch.h"
 #include "platform/core/file.h"
@@ -346,6 +345,8 @@ Recording parse_recording(std::string_view text, const std::string& name) {
                 if (r.frame_count < last_frame)
                     throw malformed(i, "the end line counts fewer frames than there are");
                 check_gap(last_frame, r.frame_count, i);
+                if (!e.value("events", Json(0)).is_number_unsigned())
+                    throw malformed(i, "\"events\" is a number of trace events");
                 r.events = e.value("events", std::uint64_t{0});
                 r.digest = hex_number(e["digest"], 16, i);
                 ended = true;
