@@ -3,11 +3,12 @@
 # bounded time. Any crash, leak, hang (a single input over 10 s) or sanitizer report fails the run;
 # its reproducer lands in tests/fixtures/fuzz_regressions/<target>/, which the normal tests replay:
 # fix the fault, then commit the reproducer with the fix.
-# Usage: scripts/fuzz.sh [seconds per target (default 40)] [target...]
+# Usage: scripts/fuzz.sh [seconds per target (default 25)] [target...]
 #   (targets: scene driver pref recording trace script assets)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-40}
+# Seven targets at 25 s each keep CI's fuzzing to about three minutes.
+seconds=${1:-25}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene driver pref recording trace script assets)
