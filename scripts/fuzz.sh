@@ -14,8 +14,11 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene driver pref recording trace script assets)
 build=$here/build-fuzz
 
-# Builds everything with clang, so this is also the check that the project is warning-free there.
-"$here/scripts/setup.sh" --fuzz "$build" -DBUSGAME_FUZZ=ON -DBUSGAME_SANITIZE=ON -DBUSGAME_BENCH=OFF
+# Builds the game, the engine and the targets with clang, so this is also the check that they are
+# warning-free there. The tests are left out (the other two builds compile and run them): on two
+# cores they would double the time this takes.
+"$here/scripts/setup.sh" --fuzz "$build" -DBUSGAME_FUZZ=ON -DBUSGAME_SANITIZE=ON -DBUSGAME_BENCH=OFF \
+    -DBUSGAME_TESTS=OFF
 
 failed=()
 for t in "${targets[@]}"; do
