@@ -4,9 +4,9 @@
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
+#include "app/window_module.h"
 #include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
-#include "platform/window/play.h"
 #endif
 
 namespace app {
@@ -120,7 +120,7 @@ int play(GlobalOptions& options, CLI::App& cli) {
             return 2;
         }
     }
-    int code = engine::play_in_window(world, o);
+    int code = app::play_in_window(world, o);
     if (recorder) {
         try {
             recorder->finish();

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/window/play.h"
+#include "app/window_module.h"
 #endif
 #include "platform/services/standard_services.h"
 
@@ -101,7 +101,7 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
                 std::cout << "replay: MISMATCH at " << replayer.difference() << std::endl;
             }
         };
-        int code = engine::play_in_window(*world, po);
+        int code = app::play_in_window(*world, po);
         if (code != 0) return code;
         if (!replayer.done()) {
             std::cout << "replay: the window was closed at frame " << replayer.frame() << " of "

@@ -2,7 +2,7 @@
 # How fast and how small busgame autoplay plays the whole game: every level headless from the
 # start-up screen on a fresh data folder, a few runs in a row. Prints each run's summary line
 # (game seconds per wall second, peak resident memory) and the CPU time it took, then the best
-# run. Goals: at least 1000x real time on one core, at most 64 MB.
+# run. Goals: at least 4000x real time on one core, at most 40 MB.
 # Usage: bench/autoplay.sh [build-dir] [runs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

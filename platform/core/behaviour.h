@@ -112,6 +112,7 @@ const TypeInfo& TypeRegistry::add(std::string name) {
     if constexpr (std::is_copy_constructible_v<T>)
         info->clone = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
     info->is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    info->slot = cast_slot<T>();
     TypeInfo& stored = insert(std::move(info));
     if constexpr (Describable<T>) {
         Schema<T> s(stored);

@@ -109,7 +109,7 @@ Component& Object::add_component(const TypeInfo& type, std::unique_ptr<Component
 
 Component* Object::find_component(const TypeInfo& type) const {
     for (auto& c : components_)
-        if (type.is_instance(*c)) return c.get();
+        if (c->type().derives(type.slot, *c, type.is_instance)) return c.get();
     return nullptr;
 }
 

@@ -91,8 +91,11 @@ public:
     // The first component of type T on this object (missing when there is none).
     template <class T>
     Ref<T> get_component() const {
+        const std::size_t slot = cast_slot<T>();
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+            if (c->type().derives(slot, *c,
+                                  [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; }))
+                return Ref<T>(static_cast<T*>(c.get()));
         return {};
     }
     // On this object or, depth first, on its active descendants.

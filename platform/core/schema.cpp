@@ -195,6 +195,11 @@ TypeRegistry& TypeRegistry::global() {
     return r;
 }
 
+std::size_t next_cast_slot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
 TypeInfo& TypeRegistry::insert(std::unique_ptr<TypeInfo> info) {
     for (auto& t : types_)
         if (t->name == info->name) throw std::logic_error("component type registered twice: " + info->name);

@@ -88,6 +88,16 @@ struct OpInfo {
 
 enum HookBits : unsigned { kHookUpdate = 1, kHookLateUpdate = 2 };
 
+// A number for each C++ type that components are asked to be (get_component<T>, find_component),
+// so that "is a component of this type also a T" goes through dynamic_cast once per pair of types
+// and is then read from the component type's own table.
+std::size_t next_cast_slot();
+template <class T>
+std::size_t cast_slot() {
+    static const std::size_t slot = next_cast_slot();
+    return slot;
+}
+
 struct TypeInfo {
     std::string name;
     std::type_index cpp_type = typeid(void);
@@ -98,10 +108,23 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> make;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::function<bool(const Component&)> is_instance;
+    std::size_t slot = 0; // cast_slot<T>() of the registered type
+
+    // Whether `c`, a component of this type, is also of the type whose cast slot is `slot`;
+    // `is` asks dynamic_cast the first time.
+    template <class Is>
+    bool derives(std::size_t slot_of, const Component& c, Is&& is) const {
+        if (slot_of >= casts_.size()) casts_.resize(slot_of + 1, 0);
+        if (!casts_[slot_of]) casts_[slot_of] = is(c) ? 2 : 1;
+        return casts_[slot_of] == 2;
+    }
 
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;
     Value describe() const; // fields, operations and sequences, for the driver
+
+private:
+    mutable std::vector<std::uint8_t> casts_; // by cast slot: 0 not asked yet, 1 no, 2 yes
 };
 
 class TypeRegistry {

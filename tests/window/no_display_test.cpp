@@ -7,6 +7,32 @@
 
 namespace {
 
+std::string run(const std::string& command, int& status) {
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    if (!p) return out;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), int(buf.size()), p))
+        out += buf.data();
+    status = pclose(p);
+    return out;
+}
+
+// The window's libraries come with the window module: a headless command loads none of them.
+TEST(NoDisplay, HeadlessCommandsLoadNoWindowLibrary) {
+#if !BUSGAME_WINDOW_MODULE_BUILT
+    GTEST_SKIP() << "the window is linked into the executable";
+#endif
+    int status = 0;
+    std::string libs = run(std::string("LD_DEBUG=libs '") + BUSGAME_EXE +
+                               "' --data-dir \"$(mktemp -d)\" autoplay --levels 1 2>&1 >/dev/null",
+                           status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << libs;
+    ASSERT_NE(libs.find("libsqlite3"), std::string::npos) << "LD_DEBUG shows what is loaded: " << libs;
+    for (const char* lib : {"libSDL2", "libGL", "libEGL", "busgame_window"})
+        EXPECT_EQ(libs.find(lib), std::string::npos) << lib;
+}
+
 // Without a display the game says in one line what it tried and what failed, and exits non-zero.
 TEST(NoDisplay, OneLineAndAFailingExit) {
 #if !BUSGAME_WINDOW_BUILT
