@@ -36,6 +36,11 @@ fs::path fresh(const std::string& name) {
     return dir;
 }
 
+std::string seed(const std::string& name) {
+    return (fs::path(BUSGAME_FIXTURES).parent_path().parent_path() / "fuzz" / "seeds" / "recording" / name)
+        .string();
+}
+
 const std::string kLoadHub =
     "{\"cmd\":\"load\",\"scene\":\"mainmenu\"}\n{\"cmd\":\"advance\",\"frames\":3}\n";
 const std::string kRecordFull = "{\"cmd\":\"record\",\"file\":\"/dev/full\"}\n";
@@ -51,6 +56,8 @@ TEST(Outputs, AFileThatCannotBeWrittenFailsTheRunAndKeepsItsSaves) {
         {"autoplay's trace", "autoplay --levels 1 --trace /dev/full", "", "--trace /dev/full"},
         {"the driver's recording", "drive --record /dev/full", kLoadHub, "--record /dev/full"},
         {"the driver's trace file", "drive", kRecordFull + kLoadHub,
+         "cannot write the trace to \"/dev/full\""},
+        {"the replay's trace", "replay " + seed("level2.rec") + " --trace /dev/full", "",
          "cannot write the trace to \"/dev/full\""},
     };
     for (const Case& c : cases) {
