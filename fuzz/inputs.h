@@ -132,8 +132,10 @@ inline std::string pref_input(engine::World& world, engine::Driver& driver, std:
 
 // Recording bytes: read and checked, or refused with a RecordingError that names the file. What
 // is accepted asks no more than the file holds (frames within the gaps its lines allow, frame
-// times of at most a second), and its statics are taken whole or refused whole.
-inline std::string recording_input(std::string_view bytes) {
+// times of at most a second), its statics are taken whole or refused whole, and its first frames
+// replay into `world` (a session that goes on, as the driver's does). Recordings that load scene
+// files are passed over for the replay: they read files, bounded by design.
+inline std::string recording_input(engine::World& world, std::string_view bytes) {
     const std::string name = "fuzz.rec";
     engine::Recording r;
     try {
@@ -163,6 +165,15 @@ inline std::string recording_input(std::string_view bytes) {
             return std::string("a refusal not naming the file: ") + e.what();
     } catch (const std::exception& e) {
         return std::string("statics refused by something other than a RecordingError: ") + e.what();
+    }
+    for (auto& f : r.lines)
+        for (auto& [step, e] : f.events)
+            if (e.find("load_file")) return "";
+    engine::Replayer replayer(world, r);
+    for (int i = 0; i < 20 && !replayer.done(); ++i) {
+        replayer.before_frame();
+        world.frame();
+        if (!replayer.after_frame()) break;
     }
     return "";
 }

@@ -38,8 +38,9 @@ TEST(FuzzRegressions, ReplayThroughTheSceneLoaderTheDriverAndThePreferences) {
 }
 
 TEST(FuzzRegressions, ReplayThroughTheRecordingTraceScriptAndAssetReaders) {
+    engine::World world(fuzz::world_options(BUSGAME_FIXTURES), engine::standard_services());
     for (auto& f : inputs("recording"))
-        EXPECT_EQ(fuzz::recording_input(bytes(f)), "") << f;
+        EXPECT_EQ(fuzz::recording_input(world, bytes(f)), "") << f;
     for (auto& f : inputs("trace"))
         EXPECT_EQ(fuzz::trace_input(bytes(f)), "") << f;
     for (auto& f : inputs("script"))
@@ -57,7 +58,8 @@ TEST(FuzzRegressions, SoundInputsPassTheCheckers) {
     EXPECT_EQ(world.prefs().get("TotalCash"), 12);
     EXPECT_EQ(fuzz::driver_input(driver, R"({"cmd":"time"})"), "");
     auto source = std::filesystem::path(BUSGAME_FIXTURES).parent_path().parent_path();
-    EXPECT_EQ(fuzz::recording_input(bytes(source / "fuzz" / "seeds" / "recording" / "level2.rec")), "");
+    EXPECT_EQ(fuzz::recording_input(world, bytes(source / "fuzz" / "seeds" / "recording" / "level2.rec")),
+              "");
     EXPECT_EQ(fuzz::trace_input(bytes(std::filesystem::path(BUSGAME_FIXTURES) / "replay" / "trace.jsonl")),
               "");
     EXPECT_EQ(fuzz::script_input(bytes(source / "tests" / "window" / "smoke.script")), "");
