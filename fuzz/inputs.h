@@ -135,15 +135,22 @@ inline std::string pref_input(engine::World& world, engine::Driver& driver, std:
 // times of at most a second), its statics are taken whole or refused whole, and its first frames
 // replay into `world` (a session that goes on, as the driver's does). Recordings that load scene
 // files are passed over for the replay: they read files, bounded by design.
-inline std::string recording_input(engine::World& world, std::string_view bytes) {
+inline std::string recording_input(engine::World& world, std::string_view bytes, bool signed_again = false) {
     const std::string name = "fuzz.rec";
     engine::Recording r;
     try {
         r = engine::parse_recording(bytes, name);
     } catch (const engine::RecordingError& e) {
-        return std::string(e.what()).rfind(name + ": ", 0) == 0
-                   ? ""
-                   : std::string("a refusal not naming the file: ") + e.what();
+        if (std::string(e.what()).rfind(name + ": ", 0) != 0)
+            return std::string("a refusal not naming the file: ") + e.what();
+        if (signed_again || (e.kind != engine::RecordingError::Kind::Edited &&
+                             e.kind != engine::RecordingError::Kind::Truncated))
+            return "";
+        // Past the check line, as a tester who recomputes it gets: the same bytes, signed again.
+        std::string body(bytes.substr(0, bytes.rfind("{\"check\"")));
+        if (!body.empty() && body.back() != '\n') body += '\n';
+        body += "{\"check\":\"" + engine::hex(engine::recording_check(body)) + "\"}\n";
+        return recording_input(world, body, true);
     } catch (const std::exception& e) {
         return std::string("refused by something other than a RecordingError: ") + e.what();
     }
