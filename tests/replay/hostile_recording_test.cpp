@@ -119,7 +119,7 @@ TEST(HostileRecording, IsRefusedOrDiffersInOneLineAndLeavesNothingBehind) {
         std::ofstream(rec) << with_check(lines);
         std::ofstream(trace) << "keep me\n";
         // Memory and time bounded from outside: a replay that grows or hangs fails here.
-        auto r = run_shell("ulimit -v 4000000; TMPDIR=" + (dir / "tmp").string() + " timeout 60 " +
+        auto r = run_shell(memory_bound() + "TMPDIR=" + (dir / "tmp").string() + " timeout 60 " +
                            BUSGAME_EXE + " --data-dir " + (dir / "data").string() + " replay " +
                            rec.string() + " --trace " + trace.string() + " 2>" + err.string());
         std::string message = slurp(err) + r.out;
@@ -138,8 +138,7 @@ TEST(HostileRecording, IsRefusedOrDiffersInOneLineAndLeavesNothingBehind) {
 }
 
 TEST(HostileRecording, AFileWithoutEndIsReadOnlyUpToALimit) {
-    auto r =
-        run_shell("ulimit -v 4000000; timeout 60 " + std::string(BUSGAME_EXE) + " replay /dev/zero 2>&1");
+    auto r = run_shell(memory_bound() + "timeout 60 " + std::string(BUSGAME_EXE) + " replay /dev/zero 2>&1");
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_NE(r.out.find("/dev/zero: more than 256 MB"), std::string::npos) << r.out;
 }

@@ -54,7 +54,7 @@ TEST(HostileTrace, TheTimelineStaysWellFormedAndSmall) {
         SCOPED_TRACE(t.what);
         auto in = write_temp("hostile.jsonl", t.lines + "\n");
         auto svg = write_temp("hostile.svg", "");
-        auto r = run_shell("ulimit -v 4000000; timeout 60 " + std::string(BUSGAME_EXE) + " timeline " +
+        auto r = run_shell(memory_bound() + "timeout 60 " + std::string(BUSGAME_EXE) + " timeline " +
                            in.string() + " -o " + svg.string() + " 2>&1");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_LT(fs::file_size(svg), 100000u) << "a few events draw a small picture";
@@ -82,8 +82,7 @@ TEST(HostileTrace, AFileWithoutEndIsOneLineAndExitTwo) {
     for (const std::string& args :
          {"timeline /dev/zero -o " + svg.string(), "map --level 1 --trace /dev/zero -o " + svg.string()}) {
         SCOPED_TRACE(args);
-        auto r =
-            run_shell("ulimit -v 4000000; timeout 60 " + std::string(BUSGAME_EXE) + " " + args + " 2>&1");
+        auto r = run_shell(memory_bound() + "timeout 60 " + std::string(BUSGAME_EXE) + " " + args + " 2>&1");
         EXPECT_EQ(r.code, 2) << r.out;
         EXPECT_NE(r.out.find("/dev/zero: more than 64 MB"), std::string::npos) << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;

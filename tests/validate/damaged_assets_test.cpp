@@ -72,9 +72,10 @@ TEST(DamagedAssets, EveryCommandSaysWhatIsWrongInOneLine) {
         auto dir = assets("damaged", c.damage);
         for (const char* command : {"validate", "map --level 1 -o /dev/null", "drive", "play"}) {
             SCOPED_TRACE(std::string(c.what) + ", " + command);
-            auto r = test::run_shell("ulimit -v 4000000; env -u DISPLAY -u WAYLAND_DISPLAY BUSGAME_ASSETS=" +
-                                     dir.string() + " timeout 60 " + BUSGAME_EXE + " --data-dir " +
-                                     (dir / "data").string() + " " + command + " < /dev/null 2>&1");
+            auto r = test::run_shell(test::memory_bound() +
+                                     "env -u DISPLAY -u WAYLAND_DISPLAY BUSGAME_ASSETS=" + dir.string() +
+                                     " timeout 60 " + BUSGAME_EXE + " --data-dir " + (dir / "data").string() +
+                                     " " + command + " < /dev/null 2>&1");
             EXPECT_TRUE(r.code == 1 || r.code == 2) << r.code << ": " << r.out;
             EXPECT_NE(r.out.find(c.saying), std::string::npos) << r.out;
             EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;

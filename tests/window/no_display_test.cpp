@@ -68,7 +68,9 @@ TEST(NoDisplay, NoInvisibleFallback) {
     };
     for (const char* env : environments) {
         std::string command =
-            std::string(env) + " timeout 60 '" + BUSGAME_EXE + "' --data-dir \"$(mktemp -d)\" play 2>&1";
+            // SDL's own probing of the session bus leaves what a leak check would report at exit.
+            std::string(env) + " ASAN_OPTIONS=detect_leaks=0 timeout 60 '" + BUSGAME_EXE +
+            "' --data-dir \"$(mktemp -d)\" play 2>&1";
         FILE* p = popen(command.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;
