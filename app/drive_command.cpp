@@ -35,9 +35,8 @@ void add_drive_command(CLI::App& app, GlobalOptions& options) {
                 throw CLI::RuntimeError(2);
             }
         }
-        engine::Driver driver(world, {.set_level = [&world](int level) {
-                                  engine::set_static_from_outside(world, "LevelSelection", "LevelNo", level);
-                              }});
+        engine::Driver driver(
+            world, {.set_level = [&world](int level) { game::set_level_from_outside(world, level); }});
         // What a replay could not repeat: changes made other than through the game's input.
         static const std::set<std::string> kUnrecordable{"call",           "set",  "set_pref", "set_static",
                                                          "set_time_scale", "stop", "record"};

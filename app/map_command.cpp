@@ -1,4 +1,4 @@
-// busgame map: a level of "scene_day" seen from above, as an SVG: its roads, every tagged zone by
+// busgame map: a level of the gameplay scene seen from above, as an SVG: its roads, every tagged zone by
 // its tag, the markers the scripts place the bus on, traffic paths, checkpoints and arrows, the
 // autopilot's route; with a trace, the bus's driven track and where it entered each zone.
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/svg.h"
 #include "app/trace_file.h"
+#include "game/level/level_plan.h"
 #include "platform/components/render.h"
 #include "platform/core/schema.h"
 #include "platform/physics/physics.h"
@@ -26,9 +27,6 @@ namespace {
 using engine::Object;
 using engine::Value;
 using engine::Vec3;
-
-constexpr const char* kGameplay = "scene_day";
-constexpr double kRegion = 2000; // metres between the levels' regions along x
 
 struct MapArgs {
     int level = 1;
@@ -78,16 +76,6 @@ Pt ground(const Object& o) {
     return {o.position().x, o.position().z};
 }
 
-// Colours of the tags the game compares; any other tag gets grey.
-std::string tag_colour(const std::string& tag) {
-    static const std::map<std::string, std::string> colours{
-        {"Pick", "#2e7d32"},      {"Pick_second", "#66bb6a"}, {"Drop", "#1565c0"},   {"Complete", "#f9a825"},
-        {"stopvoice", "#8e24aa"}, {"StartAI", "#ef6c00"},     {"StopAI", "#d84315"}, {"EmergStop", "#c62828"},
-        {"Water", "#0288d1"},     {"Fail", "#b71c1c"},        {"barier", "#6d4c41"}, {"cutscene", "#00838f"}};
-    auto it = colours.find(tag);
-    return it == colours.end() ? "#757575" : it->second;
-}
-
 struct TrackPoint {
     double time;
     Pt at;
@@ -99,15 +87,15 @@ struct ZoneEntry {
     std::optional<Pt> at;
 };
 
-// The bus's positions and zone entries of a trace, in the x range of one region.
-void read_track(const std::string& file, double x0, std::vector<TrackPoint>& track,
+// The bus's positions and zone entries of a trace, in the level's region.
+void read_track(const std::string& file, const game::LevelPlan& plan, std::vector<TrackPoint>& track,
                 std::vector<ZoneEntry>& zones) {
     int skipped = 0;
     try {
         skipped = read_trace_file(file, [&](TraceEvent&& e) {
             if (!e.has_number("x") || !e.has_number("z")) return;
             Pt at{e.number("x"), e.number("z")};
-            if (std::abs(at.x - x0) >= kRegion / 2) return;
+            if (!plan.in_region(at.x)) return;
             if (e.kind == "bus") track.push_back({e.time, at, e.flag("placed")});
             if (e.kind == "zone") zones.push_back({e.time, e.str("zone"), e.str("tag"), at});
         });
@@ -123,16 +111,14 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
     auto wo = options.world_options();
     wo.quiet = true;
     engine::World world(wo, engine::standard_services());
-    int index = world.build_list().index_of(kGameplay);
-    if (index < 0) refuse("no scene \"scene_day\" in the build list");
+    int index = world.build_list().index_of(game::kGameplayScene);
+    if (index < 0) refuse(std::string("no scene \"") + game::kGameplayScene + "\" in the build list");
     std::vector<std::string> errors;
     const auto& entry = world.build_list().scenes[static_cast<std::size_t>(index)];
     // Built, never started: the map shows the content as the file has it, before any script runs.
     auto scene = engine::SceneLoader(world).load(entry.file, entry.name, index, errors);
     if (!scene) refuse(entry.file.string() + ": " + (errors.empty() ? "does not load" : errors.front()));
 
-    const Object* gm_host = nullptr;
-    engine::Component* gm = nullptr;
     std::vector<Object*> todo(scene->roots().begin(), scene->roots().end());
     std::vector<Object*> all;
     while (!todo.empty()) {
@@ -140,44 +126,23 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
         todo.pop_back();
         all.push_back(o);
         todo.insert(todo.end(), o->children().begin(), o->children().end());
-        if (!gm)
-            if ((gm = component(*o, "GameManager"))) gm_host = o;
     }
-    if (!gm) refuse(entry.file.string() + ": no GameManager");
-    Value levels_v, start_v, dummy_v;
-    const Value* levels = field(*gm, "Levels", levels_v);
-    const Value* starts = field(*gm, "strtpos", start_v);
-    const Value* dummies = field(*gm, "dummy_pos", dummy_v);
-    int count = levels && levels->is_array() ? static_cast<int>(levels->size()) : 0;
+    int count = game::level_count(*scene);
+    if (count < 0) refuse(entry.file.string() + ": no GameManager");
     if (args.level < 1 || args.level > count)
         refuse("--level " + std::to_string(args.level) + ": there is no such level (levels are 1 to " +
                std::to_string(count) + ")");
-    std::size_t li = static_cast<std::size_t>(args.level - 1);
-    Object* root = object_at(*scene, levels->items()[li]);
-    Object* start = starts && starts->size() > li ? object_at(*scene, starts->items()[li]) : nullptr;
-    if (!root) refuse("Levels[" + std::to_string(li) + "] names no object");
-    // The level's region: where its start is (levels that share a region share its x range).
-    double x0 = std::round((start ? start->position().x : root->position().x) / kRegion) * kRegion;
-    std::vector<const Object*> other_roots;
-    for (auto& l : levels->items())
-        if (Object* o = object_at(*scene, l); o && o != root) other_roots.push_back(o);
-    auto under = [](const Object* o, const Object* r) {
-        for (; o; o = o->parent())
-            if (o == r) return true;
-        return false;
-    };
-    auto in_level = [&](const Object& o) {
-        if (std::abs(o.position().x - x0) >= kRegion / 2) return false;
-        for (const Object* r : other_roots)
-            if (under(&o, r) && !under(&o, root)) return false;
-        return true;
-    };
+    game::LevelPlan plan;
+    try {
+        plan = game::level_plan(*scene, args.level);
+    } catch (const std::runtime_error& e) {
+        refuse(e.what());
+    }
+    auto in_level = [&](const Object& o) { return plan.in_level(o); };
 
     Svg svg;
-    // Ground first (water, pavements, roads, crossings), then zones, paths, markers, labels on top.
-    const std::vector<std::pair<std::string, std::string>> ground_looks{
-        {"water", "#4fc3f7"}, {"pavement", "#c9c6bd"}, {"road", "#555b61"}, {"zebra", "#eeeeee"}};
-    for (auto& [material, fill] : ground_looks)
+    // Ground first, then zones, paths, markers, labels on top.
+    for (auto& [material, fill] : game::ground_looks())
         for (Object* o : all) {
             if (!in_level(*o)) continue;
             auto shape = o->get_component<engine::Shape>();
@@ -196,7 +161,7 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
         auto box = o->get_component<engine::Collider>();
         if (!box) continue;
         auto corners = footprint(*o, box->center(), box->size());
-        std::string c = tag_colour(o->tag());
+        std::string c = game::tag_colour(o->tag());
         std::string title = o->tag() + " \"" + o->name() + "\" " + o->path();
         if (!box->is_trigger()) {
             // A tagged solid body (an obstacle that fails the level): outlined, named by its tooltip.
@@ -211,11 +176,11 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
     }
     for (Object* o : all) {
         if (!in_level(*o)) continue;
-        if (component(*o, "Checkpoint")) {
+        if (game::is_checkpoint(*o)) {
             svg.circle(ground(*o), 2.5, "none", "#00bcd4", 0.9, "checkpoint " + o->path());
             svg.label(ground(*o), o->name(), "#00838f", 0.8, "checkpoint " + o->path());
         }
-        if (component(*o, "MovingArrows")) {
+        if (game::is_guide_arrows(*o)) {
             Vec3 f = o->rotation() * Vec3{0, 0, 4};
             Pt p = ground(*o);
             svg.arrow(p, {p.x + f.x, p.y + f.z}, "#ff9800", "arrows " + o->path());
@@ -233,7 +198,7 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
         }
     }
     // The autopilot's route.
-    if (Object* route = root->find_child("Route")) {
+    if (const Object* route = plan.route) {
         std::vector<Pt> line;
         for (Object* w : route->children())
             line.push_back(ground(*w));
@@ -242,28 +207,18 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
             svg.circle(line[i], 0.9, "#2962ff", "", 0,
                        "route waypoint " + std::to_string(i + 1) + " " + route->children()[i]->name());
     }
-    // Markers by their index in GameManager's arrays.
-    // dummy_pos is shared by index between levels; of the starts only this level's.
-    auto markers = [&](const Value* list, const char* name, const std::string& colour, bool only_this) {
-        if (!list || !list->is_array()) return;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            if (only_this && i != li) continue;
-            Object* m = object_at(*scene, list->items()[i]);
-            if (!m || !in_level(*m)) continue;
-            std::string label = std::string(name) + "[" + std::to_string(i) + "]";
-            Pt p = ground(*m);
-            Vec3 f = m->rotation() * Vec3{0, 0, 6};
-            svg.arrow(p, {p.x + f.x, p.y + f.z}, colour, label + " " + m->path());
-            svg.label({p.x + 3, p.y}, label, colour, 1.1, label + " " + m->path());
-        }
-    };
-    markers(dummies, "dummy_pos", "#6a1b9a", false);
-    markers(starts, "strtpos", "#000000", true);
+    // The markers the scripts place the bus on.
+    for (auto& m : plan.markers) {
+        Pt p = ground(*m.at);
+        Vec3 f = m.at->rotation() * Vec3{0, 0, 6};
+        svg.arrow(p, {p.x + f.x, p.y + f.z}, m.colour, m.label + " " + m.at->path());
+        svg.label({p.x + 3, p.y}, m.label, m.colour, 1.1, m.label + " " + m.at->path());
+    }
 
     std::vector<TrackPoint> track;
     std::vector<ZoneEntry> entries;
     if (!args.trace.empty()) {
-        read_track(args.trace, x0, track, entries);
+        read_track(args.trace, plan, track, entries);
         // One line per stretch driven; a placement by a script starts the next.
         std::vector<Pt> line;
         for (auto& t : track) {
@@ -283,8 +238,8 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
                       << " has no bus positions in this level's region (autoplay writes them)\n";
     }
     svg.title =
-        "Level " + std::to_string(args.level) + " of scene_day from above (" + std::to_string(zones) +
-        " tagged zones" +
+        "Level " + std::to_string(args.level) + " of " + game::kGameplayScene + " from above (" +
+        std::to_string(zones) + " tagged zones" +
         (track.empty() ? ""
                        : ", driven track from " + std::filesystem::path(args.trace).filename().string()) +
         ")";
@@ -292,7 +247,7 @@ int draw_map(const GlobalOptions& options, const MapArgs& args) {
     if (!out) refuse("-o " + args.out + " cannot be written");
     out << svg.render_map();
     if (!out.flush()) refuse("-o " + args.out + " cannot be written");
-    std::cout << "map: level " << args.level << " (" << gm_host->path() << "), " << zones << " zones, "
+    std::cout << "map: level " << args.level << " (" << plan.manager->path() << "), " << zones << " zones, "
               << track.size() << " track points -> " << args.out << '\n';
     return 0;
 }
@@ -303,9 +258,10 @@ void add_map_command(CLI::App& app, GlobalOptions& options) {
     auto args = std::make_shared<MapArgs>();
     auto* cmd = app.add_subcommand(
         "map",
-        "Draw a level of scene_day from above as SVG: roads, tagged zones by tag, the markers "
-        "(dummy_pos[k], strtpos[k]), traffic paths, checkpoints, arrows and the autopilot's route; with "
-        "--trace the bus's driven track and where it entered each zone");
+        "Draw a level of the gameplay scene from above as SVG: roads, tagged zones by tag, the markers the "
+        "level scripts place the bus on (labelled by their field and index), traffic paths, checkpoints, "
+        "arrows and the autopilot's route; with --trace the bus's driven track and where it entered each "
+        "zone");
     cmd->add_option("--level", args->level, "Level number, 1 to 10")->required();
     cmd->add_option("-o,--output", args->out, "The SVG file to write")->required();
     cmd->add_option("--trace", args->trace, "A trace (busgame autoplay --trace) whose bus positions to draw");

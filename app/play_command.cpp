@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #if BUSGAME_WINDOW
 #include "app/window_module.h"
+#include "game/controls/keys.h"
 #include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
 #endif
@@ -55,7 +56,8 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd->add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
     play_cmd->add_flag("--frame-stats", o.frame_stats,
                        "Print the median and 95th-percentile frame time and the frame rate at the end");
-    play_cmd->add_option("--script", o.script, "Timed input events from FILE (see platform/window/script.h)")
+    play_cmd
+        ->add_option("--script", o.script, "Timed input events from FILE (see platform/automation/script.h)")
         ->check(CLI::ExistingFile);
     play_cmd->add_option("--scene", o.scene, "Start in this scene (a build-list name or a .json file)");
     play_cmd
@@ -79,6 +81,7 @@ int play(GlobalOptions& options, CLI::App& cli) {
     auto& o = play_options;
     parse_size(window_size, o.window.width, o.window.height);
     o.window.vsync = !no_vsync;
+    o.keys = &game::key_map();
     if (screenshot_args.size() % 2 != 0) {
         std::cerr << "busgame: --screenshot-at takes SECONDS FILE\n";
         return 2;

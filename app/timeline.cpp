@@ -13,6 +13,8 @@
 
 #include "app/svg.h"
 #include "app/trace_file.h"
+#include "game/autoplay/autoplay.h"
+#include "game/level/level_plan.h"
 
 namespace app {
 
@@ -50,12 +52,6 @@ const std::set<std::string> kKnown{"sound",
                                    "trigger_enter",
                                    "trigger_exit",
                                    "collision_enter"};
-
-bool voice_line(const std::string& clip) {
-    for (const char* prefix : {"voice_", "story_", "child_level", "ducks_level"})
-        if (clip.rfind(prefix, 0) == 0) return true;
-    return false;
-}
 
 std::string fmt(double v, int decimals) {
     char buf[32];
@@ -218,7 +214,7 @@ public:
                      zone_n++);
             } else if (e.kind == "sound") {
                 std::string clip = e.str("clip");
-                if (voice_line(clip))
+                if (game::voice_line(clip))
                     mark(x, lane_y[kVoice], "#8e24aa", svg_time(e.time) + ": " + clip, clip, 0);
                 else
                     tick(x, lane_y[kSounds], "#9e9e9e", svg_time(e.time) + ": " + clip);
@@ -285,7 +281,7 @@ Timeline draw_timeline(std::string_view trace, const std::string& title) {
             // The level index of a hostile trace may be any integer: only a 32-bit one names a level.
             if (const Value* level = e.data.find("level"); level && level->is_int() && level->as_int() >= 0 &&
                                                            level->as_int() < INT32_MAX &&
-                                                           e.str("scene") == "scene_day")
+                                                           e.str("scene") == game::kGameplayScene)
                 runs.back().name = "Level " + std::to_string(level->as_int() + 1);
         }
         if (runs.empty()) runs.push_back({"before the first scene", e.time, e.time, {}});

@@ -19,11 +19,11 @@
 #include "platform/automation/driver.h"
 #include "platform/automation/recording.h"
 #include "platform/automation/run_watch.h"
+#include "platform/automation/script.h"
 #include "platform/core/json_bridge.h"
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/preferences.h"
-#include "platform/window/script.h"
 
 namespace fuzz {
 

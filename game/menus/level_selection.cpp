@@ -5,6 +5,7 @@
 #include "game/menus/saved_keys.h"
 #include "game/menus/sound_switch.h"
 #include "game/services/ad_requests.h"
+#include "platform/automation/recording.h"
 #include "platform/core/world.h"
 #include "platform/services/device.h"
 #include "platform/vehicle/vehicle.h"
@@ -180,5 +181,9 @@ void LevelSelection::describe(engine::Schema<LevelSelection>& s) {
 }
 
 ENGINE_REGISTER(LevelSelection);
+
+void set_level_from_outside(engine::World& world, int index) {
+    engine::set_static_from_outside(world, "LevelSelection", "LevelNo", index);
+}
 
 } // namespace game

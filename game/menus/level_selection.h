@@ -64,4 +64,8 @@ private:
     void closed_dialog_banners();
 };
 
+// Sets the chosen level index as a change from outside the game (the driver's "load" with a level),
+// so that a recording repeats it.
+void set_level_from_outside(engine::World& world, int index);
+
 } // namespace game

@@ -12,7 +12,9 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/services/preferences.h"
 #include "platform/services/standard_services.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_input.h"
 
 namespace engine {
 
@@ -424,7 +426,25 @@ void pointer(Session& s, const Json& cmd, Json&) {
         throw CommandError("\"phase\" is down, drag or up");
 }
 
-const std::array<Command, 24> kCommands{{
+// A tap on the reference screen, through the same hit test as a finger's.
+void click(Session& s, const Json& cmd, Json& answer) {
+    UiInput& ui = s.world.system<UiInput>();
+    Vec2 at;
+    if (cmd.contains("path")) {
+        Object& o = need_object(s.world, cmd);
+        auto rect = o.get_component<UiRect>();
+        if (!rect) throw CommandError("object \"" + o.path() + "\" has no UiRect");
+        at = place(*rect, ui.screen()).center();
+    } else {
+        at = {need_number(need(cmd, "x"), "x"), need_number(need(cmd, "y"), "y")};
+    }
+    Object* reached = ui.click(at);
+    answer["x"] = at.x;
+    answer["y"] = at.y;
+    answer["reached"] = reached ? Json(reached->path()) : Json(nullptr);
+}
+
+const std::array<Command, 25> kCommands{{
     {"help", "", "`commands`: this table, each with `name`, `args` and `help`", help},
     {"types", "", "`types`: every registered component and behaviour type",
      [](Session&, const Json&, Json& a) {
@@ -446,13 +466,21 @@ const std::array<Command, 24> kCommands{{
      load},
     {"advance", "`seconds` or `frames`",
      "runs that many frames, at most 1000000 (split longer runs); `time`, `frame`", advance},
-    {"press", "`path`", "presses the button on that object; `pressed`: whether it went through",
+    {"press", "`path`",
+     "presses the button on that object: its bindings fire at once, whatever covers it and wherever it is "
+     "(a finger's press is `click`); `pressed`: whether it went through (the button is active, enabled and "
+     "interactable)",
      [](Session& s, const Json& cmd, Json& a) {
          Object& o = need_object(s.world, cmd);
          auto b = o.get_component<Button>();
          if (!b) throw CommandError("object \"" + o.path() + "\" has no Button");
          a["pressed"] = b->press();
      }},
+    {"click", "`x`, `y` (a point of the 1280x720 reference screen) or `path` (the middle of its rect)",
+     "taps there as a finger does: the topmost interactive rect under the point takes it, unless a "
+     "full-screen panel above it is in the way; a button's press runs in the next frame's UI step; `x`, `y`, "
+     "`reached`: the path of what the tap reached, or null",
+     click},
     {"call", "`path`, `type`, `op`, `arg` (optional: a 32-bit integer or a string)",
      "calls the operation of that behaviour (a sequence is started on it); `aborted`: what a fault ended",
      call},

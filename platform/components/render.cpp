@@ -7,6 +7,7 @@ namespace engine {
 ENGINE_REGISTER(Renderer);
 ENGINE_REGISTER(Shape);
 ENGINE_REGISTER(UiRect);
+ENGINE_REGISTER(Model);
 
 void Renderer::set_texture_offset(std::size_t index, const std::string& property, Vec2 offset) {
     if (index >= materials.size())
@@ -101,6 +102,21 @@ void Shape::describe(Schema<Shape>& s) {
     s.field("size", &Shape::size);
     s.field("center", &Shape::center);
     s.field("material", &Shape::material);
+}
+
+void Model::describe(Schema<Model>& s) {
+    s.field("model", &Model::model);
+    s.field("center", &Model::center);
+    s.field("rotation", &Model::rotation);
+    s.field("scale", &Model::scale);
+    s.field("paint", &Model::paint);
+    s.field("paint_material", &Model::paint_material);
+    s.field("clip", &Model::clip);
+    s.field("hold", &Model::hold);
+    s.field("lamp_nodes", &Model::lamp_nodes);
+    s.field("lamps", &Model::lamps);
+    s.field("follow_nodes", &Model::follow_nodes);
+    s.field("follow", &Model::follow);
 }
 
 void UiRect::describe(Schema<UiRect>& s) {

@@ -43,6 +43,32 @@ public:
     static void describe(Schema<Shape>& s);
 };
 
+// A model file, assets/models/<model>.glb, drawn at its object's transform moved by `center`,
+// turned by `rotation` and scaled by `scale`. Only the window reads the file, on first draw.
+// `paint` recolours the model's material named `paint_material` (one model, many liveries).
+// `clip` loops one of the model's clips (`hold`: shows its last frame); left empty, a model with
+// "idle" and "walk" clips plays them by how its object moves, so figures walk at the speed the
+// game moves them without the game knowing. The game's own objects work the model's parts:
+// node `lamp_nodes[i]` glows while `lamps[i]` is active (and its Light, if any, is enabled), and
+// node `follow_nodes[i]` turns as `follow[i]` turns (a wheel, a door leaf).
+class Model : public Component {
+public:
+    std::string model;
+    Vec3 center;
+    Quat rotation;
+    Vec3 scale{1, 1, 1};
+    Material paint;
+    std::string paint_material = "paint";
+    std::string clip;
+    bool hold = false;
+    std::vector<std::string> lamp_nodes;
+    Refs<Object> lamps;
+    std::vector<std::string> follow_nodes;
+    Refs<Object> follow;
+
+    static void describe(Schema<Model>& s);
+};
+
 // Where a UI object sits, on a 1280x720 reference screen that the window scales to its size.
 // `anchor` is the point of the screen (0..1, from the top left) that `offset` counts from; the
 // rect's own `pivot` (0..1) sits there. Higher layers draw on top and take presses first.

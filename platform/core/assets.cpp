@@ -76,8 +76,8 @@ MaterialLibrary read_materials(const Value& v, const std::string& where, std::ve
         errors.push_back(where + ": expected an object of materials by name");
         return lib;
     }
-    static const std::set<std::string> keys = {"color",   "alpha",         "emissive",
-                                               "pattern", "pattern_color", "scale"};
+    static const std::set<std::string> keys = {"color",         "alpha", "emissive", "pattern",
+                                               "pattern_color", "scale", "texture"};
     for (std::size_t i = 0; i < v.keys().size(); ++i) {
         const std::string& name = v.keys()[i];
         const Value& m = v.items()[i];
@@ -101,6 +101,8 @@ MaterialLibrary read_materials(const Value& v, const std::string& where, std::ve
                 ok = read_vec3(x, d.pattern_color);
             else if (key == "pattern")
                 ok = x.is_string() && (d.pattern = x.as_string(), true);
+            else if (key == "texture")
+                ok = x.is_string() && detail_texture(x.as_string()) > 0 && (d.texture = x.as_string(), true);
             else if (!x.is_number())
                 ok = false;
             else if (key == "alpha")
@@ -113,13 +115,27 @@ MaterialLibrary read_materials(const Value& v, const std::string& where, std::ve
                 errors.push_back(at + "/" + key + ": " +
                                  (key == "color" || key == "pattern_color" ? "expected [r, g, b]"
                                   : key == "pattern"                       ? "expected a pattern name"
-                                  : key == "alpha"                         ? "expected a number from 0 to 1"
-                                  : key == "emissive"                      ? "expected a number from 0 to 100"
-                                                                           : "expected a positive number"));
+                                  : key == "texture"  ? "expected one of " + detail_texture_names()
+                                  : key == "alpha"    ? "expected a number from 0 to 1"
+                                  : key == "emissive" ? "expected a number from 0 to 100"
+                                                      : "expected a positive number"));
         }
         lib[name] = d;
     }
     return lib;
+}
+
+int detail_texture(std::string_view name) {
+    for (std::size_t i = 0; i < kDetailTextures.size(); ++i)
+        if (name == kDetailTextures[i]) return int(i) + 1;
+    return 0;
+}
+
+std::string detail_texture_names() {
+    std::string out;
+    for (const char* n : kDetailTextures)
+        out += (out.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+    return out;
 }
 
 } // namespace engine

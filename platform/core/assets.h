@@ -1,6 +1,7 @@
 #pragma once
 // Assets that scene data names rather than places: audio clips and materials. An empty name is
 // an unset field.
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,6 +24,14 @@ struct Material {
     friend bool operator==(const Material&, const Material&) = default;
 };
 
+// The surface textures the renderer makes (greyscale detail laid over a material's colour, a
+// repeat every few metres): asphalt, kerb stone, paving, brick, grass, glass, concrete, roof tiles.
+inline constexpr std::array<const char*, 8> kDetailTextures = {"asphalt", "kerb",  "paving",   "brick",
+                                                               "grass",   "glass", "concrete", "tiles"};
+// 1.. for a name of kDetailTextures, 0 for none.
+int detail_texture(std::string_view name);
+std::string detail_texture_names();
+
 // How a material looks. `pattern` names a procedural pattern the renderer draws over the colour
 // ("road", "stripes", "checker", "windows", "grass", "water", "bricks", "zebra"), repeating every
 // `scale` metres; `emissive` makes it glow (lamps, lit windows) whatever the light.
@@ -33,6 +42,7 @@ struct MaterialDef {
     std::string pattern;
     Vec3 pattern_color{1, 1, 1};
     double scale = 1;
+    std::string texture; // one of kDetailTextures, or none
 };
 
 using MaterialLibrary = std::map<std::string, MaterialDef, std::less<>>;

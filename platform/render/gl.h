@@ -16,6 +16,17 @@
     X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                           \
     X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                         \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                                   \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                 \
+    X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                                                             \
+    X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset)                                                               \
+    X(PFNGLTEXIMAGE3DPROC, glTexImage3D)                                                                     \
+    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                                               \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, glRenderbufferStorageMultisample)                             \
+    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                                                   \
+    X(PFNGLREADBUFFERPROC, glReadBuffer)                                                                     \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                                                       \
+    X(PFNGLTEXSUBIMAGE3DPROC, glTexSubImage3D)                                                               \
+    X(PFNGLUNIFORM1FVPROC, glUniform1fv)                                                                     \
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                               \
     X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                 \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                     \
@@ -92,6 +103,17 @@ extern BusgameGl busgame_gl;
 
 // Every call site (ours and the UI backend's) goes through the loaded table.
 #ifndef BUSGAME_GL_NO_MACROS
+#define glFramebufferTexture2D busgame_gl.glFramebufferTexture2D
+#define glGenerateMipmap busgame_gl.glGenerateMipmap
+#define glPolygonOffset busgame_gl.glPolygonOffset
+#define glTexImage3D busgame_gl.glTexImage3D
+#define glTexSubImage2D busgame_gl.glTexSubImage2D
+#define glRenderbufferStorageMultisample busgame_gl.glRenderbufferStorageMultisample
+#define glDrawBuffers busgame_gl.glDrawBuffers
+#define glReadBuffer busgame_gl.glReadBuffer
+#define glColorMask busgame_gl.glColorMask
+#define glTexSubImage3D busgame_gl.glTexSubImage3D
+#define glUniform1fv busgame_gl.glUniform1fv
 #define glBindFramebuffer busgame_gl.glBindFramebuffer
 #define glBindRenderbuffer busgame_gl.glBindRenderbuffer
 #define glBlitFramebuffer busgame_gl.glBlitFramebuffer

@@ -48,6 +48,17 @@ void arrow(const Pen& p, float dir) { // dir: 1 right, -1 left
     p.box(dir > 0 ? -0.75f : 0.25f, -0.22f, dir > 0 ? -0.25f : 0.75f, 0.22f);
 }
 
+// An outlined arrow, pointing right (1) or left (-1).
+void signal(const Pen& p, float dir) {
+    const float pts[7][2] = {{0.85f, 0},     {0.15f, -0.65f}, {0.15f, -0.25f}, {-0.8f, -0.25f},
+                             {-0.8f, 0.25f}, {0.15f, 0.25f},  {0.15f, 0.65f}};
+    for (int i = 0; i < 7; ++i) {
+        const float* a = pts[i];
+        const float* b = pts[(i + 1) % 7];
+        p.line(a[0] * dir, a[1], b[0] * dir, b[1], 0.13f);
+    }
+}
+
 struct Icon {
     const char* name;
     Draw draw;
@@ -117,12 +128,9 @@ const Icon kIcons[] = {
          for (float y : {-0.45f, -0.15f, 0.15f, 0.45f})
              p.line(0.1f, y, 0.75f, y, 0.1f);
      }},
-    {"indicator_left",
-     [](const Pen& p) { p.tri(-0.8f, 0, 0.0f, -0.6f, 0.0f, 0.6f), p.tri(0.0f, 0, 0.8f, -0.6f, 0.8f, 0.6f); }},
-    {"indicator_right",
-     [](const Pen& p) {
-         p.tri(0.8f, 0, 0.0f, -0.6f, 0.0f, 0.6f), p.tri(0.0f, 0, -0.8f, -0.6f, -0.8f, 0.6f);
-     }},
+    // The dashboard's turn signal: an outlined arrow, not a solid one (the steering buttons').
+    {"indicator_left", [](const Pen& p) { signal(p, -1); }},
+    {"indicator_right", [](const Pen& p) { signal(p, 1); }},
     {"hazard",
      [](const Pen& p) {
          p.line(0, -0.75f, 0.75f, 0.6f, 0.14f);
@@ -132,11 +140,15 @@ const Icon kIcons[] = {
          p.line(0.42f, 0.35f, -0.42f, 0.35f, 0.1f);
          p.line(-0.42f, 0.35f, 0, -0.45f, 0.1f);
      }},
+    // A camera: an outlined body, its lens and the viewfinder's hump to one side (a solid body
+    // with a handle on top read as a briefcase).
     {"camera",
      [](const Pen& p) {
-         p.box(-0.8f, -0.45f, 0.8f, 0.6f, 0.15f);
-         p.box(-0.3f, -0.65f, 0.3f, -0.4f, 0.05f);
-         p.ring(0, 0.07f, 0.32f, 0.12f);
+         p.frame(-0.85f, -0.4f, 0.85f, 0.65f, 0.11f);
+         p.box(-0.6f, -0.62f, -0.15f, -0.36f, 0.05f);
+         p.ring(0.08f, 0.12f, 0.36f, 0.11f);
+         p.disc(0.08f, 0.12f, 0.14f);
+         p.disc(0.6f, -0.2f, 0.07f);
      }},
     {"door",
      [](const Pen& p) {

@@ -3,31 +3,34 @@
 #include <algorithm>
 
 #include "platform/core/world.h"
-#include "platform/render/draw_list.h"
+#include "platform/draw/draw_list.h"
+#include "platform/draw/model_library.h"
 #include "platform/render/gl.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/ui_layer.h"
-#include "platform/window/window.h"
-#include "platform/window/window_input.h"
+#include "platform/ui/ui_input.h"
 
 namespace engine {
 
-void RenderSystem::attach(Window* window, SceneRenderer* scene, UiLayer* ui, WindowInput* input,
-                          const UiState* state) {
-    window_ = window;
+RenderSystem::RenderSystem(World& world)
+    : world_(world), models_(std::make_unique<ModelLibrary>(world.options().assets_dir / "models")),
+      motion_(std::make_unique<FigureMotion>()) {}
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::attach(SceneRenderer* scene, UiLayer* ui, Target target) {
     scene_ = scene;
     ui_ = ui;
-    input_ = input;
-    state_ = state;
+    target_ = std::move(target);
 }
 
 void RenderSystem::render() {
     drew_ = false;
-    if (!window_ || !scene_ || !ui_ || (input_ && input_->minimised())) return;
     int w = 0, h = 0;
-    window_->drawable_size(w, h);
+    if (!scene_ || !ui_ || !target_ || !target_(w, h)) return;
     if (w <= 0 || h <= 0) return;
-    auto items = input_->layout();
+    const UiInput& ui = world_.system<UiInput>();
+    auto items = ui.layout();
     int cover = covering_item(items);
     if (cover >= 0) {
         // An opaque full-screen rect (a menu's background, a loading screen) hides the 3D view
@@ -39,11 +42,14 @@ void RenderSystem::render() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawn_ = 0;
     } else {
-        DrawList list = build_draw_list(world_, double(w) / double(h), warned_);
+        double now = world_.clock().time();
+        ModelContext models{*models_, *motion_, std::max(0.0, now - last_time_), ++frame_};
+        last_time_ = now;
+        DrawList list = build_draw_list(world_, double(w) / double(h), warned_, &models);
         drawn_ = list.drawn;
         scene_->draw(list, w, h, world_.clock().time(), scale_);
     }
-    ui_->draw(world_, items, std::size_t(std::max(cover, 0)), cover >= 0, *state_, input_->screen());
+    ui_->draw(world_, items, std::size_t(std::max(cover, 0)), cover >= 0, ui);
     drew_ = true;
 }
 

@@ -4,215 +4,20 @@
 #include <cmath>
 #include <string>
 
-#include "platform/render/meshes.h"
+#include "platform/draw/meshes.h"
+#include "platform/draw/model_library.h"
+#include "platform/render/scene_shaders.h"
 #include "platform/render/shaders.h"
+#include "platform/draw/textures.h"
 
 namespace engine {
 
 namespace {
 
-// The shapes' shaders. PATTERN (0 none, 1.. the named patterns) and LAMPS are defined in front;
-// each variant passes the pixels only what it uses, since a software renderer pays for every
-// value interpolated.
-const char* kShapeVertex = R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 i_row0;
-layout(location = 3) in vec4 i_row1;
-layout(location = 4) in vec4 i_row2;
-layout(location = 5) in vec4 i_color;
-layout(location = 6) in vec4 i_pattern;
-layout(location = 7) in vec4 i_params;
-layout(location = 8) in vec4 i_size;
-uniform mat4 u_view_projection;
-uniform vec3 u_eye;
-uniform vec3 u_sun_direction;
-uniform vec3 u_sun_color;
-uniform vec3 u_sky_color;
-uniform vec3 u_ground_color;
-out vec3 v_light;    // sun, sky and glow on this vertex: the faces are flat or gently curved
-out vec3 v_from_eye; // exact when interpolated, unlike a distance: faces can be hundreds of metres long
-flat out vec4 v_color;
-#if PATTERN
-out vec2 v_metres;              // the face's two axes, in metres
-out vec2 v_uv;                  // the same in pattern repeats, scrolled by the texture offset
-flat out vec3 v_pattern_color;
-flat out vec4 v_face;           // top face?, road along x?, half the road's width, repeat in metres
-#endif
-#if LAMPS
-out vec3 v_world;
-out vec3 v_normal;
-#endif
-void main() {
-    mat4 model = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
-    vec4 world = model * vec4(a_position, 1.0);
-    vec3 n = normalize(transpose(inverse(mat3(model))) * a_normal);
-    v_light = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y) + u_sun_color * max(dot(n, u_sun_direction), 0.0) +
-              vec3(i_params.y);
-    v_from_eye = world.xyz - u_eye;
-    v_color = i_color;
-#if PATTERN
-    vec3 local = a_position * i_size.xyz;
-    vec3 an = abs(a_normal);
-    bool top = an.y > 0.5;
-    v_metres = top ? local.xz : (an.x > 0.5 ? local.zy : local.xy);
-    v_uv = v_metres / i_params.x + i_params.zw;
-    v_pattern_color = i_pattern.rgb;
-    bool along_x = i_size.x > i_size.z;
-    v_face = vec4(top ? 1.0 : 0.0, along_x ? 1.0 : 0.0, 0.5 * (along_x ? i_size.z : i_size.x), i_params.x);
-#endif
-#if LAMPS
-    v_world = world.xyz;
-    v_normal = n;
-#endif
-    gl_Position = u_view_projection * world;
-}
-)";
-
-const char* kShapeFragment = R"(
-in vec3 v_light;
-in vec3 v_from_eye;
-flat in vec4 v_color;
-#if PATTERN
-in vec2 v_metres;
-in vec2 v_uv;
-flat in vec3 v_pattern_color;
-flat in vec4 v_face;
-#endif
-#if LAMPS
-in vec3 v_world;
-in vec3 v_normal;
-#endif
-uniform vec3 u_fog_color;
-uniform vec2 u_fog_range;
-uniform float u_time;
-uniform int u_lamp_count;
-uniform vec4 u_lamp_position[8];
-uniform vec4 u_lamp_color[8];
-uniform vec4 u_lamp_spot[8];
-out vec4 frag;
-
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float band(float x, float width) { return step(abs(x), width); }
-
-#if PATTERN
-// The pattern's weight at this point: 0 the base colour, 1 the pattern colour.
-float pattern() {
-    bool top = v_face.x > 0.5, along_x = v_face.y > 0.5;
-    vec2 uv = v_uv;
-#if PATTERN == 1 // road: edge lines and a dashed centre line along the longer side
-    if (!top) return 0.0;
-    float across = along_x ? v_metres.y : v_metres.x;
-    float along = along_x ? uv.x : uv.y;
-    float edge = band(abs(across) - (v_face.z - 0.45), 0.08);
-    float dash = band(across, 0.08) * step(0.5, fract(along));
-    return max(edge, dash);
-#elif PATTERN == 2 // stripes
-    return step(0.5, fract(uv.x));
-#elif PATTERN == 3 // checker
-    return mod(floor(uv.x) + floor(uv.y), 2.0);
-#elif PATTERN == 4 // windows on the walls, a plain roof
-    if (top) return 0.0;
-    vec2 cell = fract(uv);
-    float lit = step(0.35, hash(floor(uv)));
-    return band(cell.x - 0.5, 0.28) * band(cell.y - 0.55, 0.25) * (0.55 + 0.45 * lit);
-#elif PATTERN == 5 // grass: patches of two greens
-    return (hash(floor(v_metres * 1.7)) * 0.6 + hash(floor(v_metres * 0.45)) * 0.4) * 0.55;
-#elif PATTERN == 6 // water: moving ripples
-    float w = sin(v_metres.x * 1.3 + u_time * 1.7) * sin(v_metres.y * 1.1 - u_time * 1.3);
-    return smoothstep(0.55, 1.0, w);
-#elif PATTERN == 7 // bricks: rows half a brick apart, mortar in the pattern colour
-    vec2 b = vec2(uv.x, uv.y * 2.0);
-    b.x += 0.5 * mod(floor(b.y), 2.0);
-    vec2 f = fract(b);
-    return 1.0 - step(0.05, f.x) * step(0.1, f.y);
-#elif PATTERN == 8 // zebra crossing: bars across the road
-    if (!top) return 0.0;
-    return step(0.5, fract((along_x ? v_metres.x : v_metres.y) / v_face.w + 0.25));
-#else
-    return 0.0;
-#endif
-}
-#endif
-
-void main() {
-#if PATTERN
-    vec3 albedo = mix(v_color.rgb, v_pattern_color, pattern());
-#else
-    vec3 albedo = v_color.rgb;
-#endif
-    vec3 light = v_light;
-#if LAMPS
-    vec3 n = normalize(v_normal);
-    for (int i = 0; i < 8; ++i) {
-        if (i >= u_lamp_count) break;
-        vec3 d = u_lamp_position[i].xyz - v_world;
-        float dist = length(d);
-        float fall = clamp(1.0 - dist / u_lamp_position[i].w, 0.0, 1.0);
-        vec3 l = d / max(dist, 0.001);
-        float cone = 1.0;
-        if (u_lamp_spot[i].w > -1.5) cone = smoothstep(u_lamp_spot[i].w, u_lamp_spot[i].w + 0.08, dot(-l, u_lamp_spot[i].xyz));
-        light += u_lamp_color[i].rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
-    }
-#endif
-    float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
-    frag = vec4(mix(albedo * light, u_fog_color, fog), v_color.a);
-}
-)";
-
-// The sky: a strip of bands down the screen, coloured at its corners by how far up they look.
-const char* kSkyVertex = R"(
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform mat4 u_view_projection;
-uniform float u_bands;
-out vec3 v_colour;
-void main() {
-    vec2 p = vec2(float(gl_VertexID % 2), float(gl_VertexID / 2) / u_bands) * 2.0 - 1.0;
-    mat4 to_world = inverse(u_view_projection);
-    vec4 far = to_world * vec4(p, 1.0, 1.0);
-    vec4 near = to_world * vec4(p, -1.0, 1.0);
-    float up = normalize(far.xyz / far.w - near.xyz / near.w).y;
-    v_colour = mix(u_horizon, u_top, clamp(up * 2.5, 0.0, 1.0));
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(
-in vec3 v_colour;
-out vec4 frag;
-void main() {
-    frag = vec4(v_colour, 1.0);
-}
-)";
-
-const char* kGlowVertex = R"(
-layout(location = 0) in vec3 a_center;
-layout(location = 1) in vec4 a_color; // rgb, size in metres
-layout(location = 2) in vec2 a_corner;
-uniform mat4 u_view;
-uniform mat4 u_projection;
-out vec2 v_corner;
-out vec3 v_color;
-void main() {
-    vec4 c = u_view * vec4(a_center, 1.0);
-    c.xy += a_corner * a_color.w;
-    v_corner = a_corner;
-    v_color = a_color.rgb;
-    gl_Position = u_projection * c;
-}
-)";
-
-const char* kGlowFragment = R"(
-in vec2 v_corner;
-in vec3 v_color;
-out vec4 frag;
-void main() {
-    float d = 1.0 - length(v_corner);
-    if (d <= 0.0) discard;
-    frag = vec4(v_color * d * d, 1.0);
-}
-)";
+constexpr int kShadowSize = 1024;
+constexpr double kShadowDistance = 45; // metres of the view that get shadows
+constexpr double kShadowReach = 60;    // how far towards the sun casters may stand
+const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
 
 // How much the lamps show: nothing in daylight, fully at night.
 double lamp_strength(const DrawList& list) {
@@ -223,15 +28,22 @@ void set3(GLint at, Vec3 v) {
     glUniform3f(at, float(v.x), float(v.y), float(v.z));
 }
 
+Vec3 linear(Vec3 c) {
+    return c * c; // the display's gamma taken as 2, as the shaders do
+}
+
 } // namespace
 
 SceneRenderer::SceneRenderer(const char* version) {
     version_ = version;
     shape_program(0); // the plain one now, so a shader that does not build stops the start
-    sky_ = gl::program(version, kSkyVertex, kSkyFragment, "sky");
-    glow_ = gl::program(version, kGlowVertex, kGlowFragment, "glow");
+    Uniforms none{};
+    sky_ = gl::program(version, shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+    glow_ = gl::program(version, shaders::kGlowVertex, shaders::kGlowFragment, "glow");
+    (void)none;
 
     glGenBuffers(1, &instances_);
+    glGenBuffers(1, &model_instances_);
     for (int k = 0; k < kShapeKinds; ++k) {
         MeshData data = build_mesh(static_cast<Shape::Kind>(k));
         Mesh& m = meshes_[static_cast<std::size_t>(k)];
@@ -269,27 +81,173 @@ SceneRenderer::SceneRenderer(const char* version) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
     glBindVertexArray(0);
+
+    // The surface textures, with their mipmaps: far paving and brick blur instead of shimmering.
+    glGenTextures(1, &textures_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    const int layers = int(kDetailTextures.size());
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, layers, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    for (int l = 0; l < layers; ++l) {
+        DetailTexture t = make_detail_texture(l);
+        texture_scale_[std::size_t(l)] = float(t.metres);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, l, kTextureSize, kTextureSize, 1, GL_RGBA,
+                        GL_UNSIGNED_BYTE, t.rgba.data());
+    }
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    // The nearer mip level only: half the texel reads of blending two.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+    // The lamps of each screen tile, rewritten each frame.
+    glGenTextures(1, &tiles_);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, tiles_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    std::uint8_t empty[4] = {0, 0, 0, 0};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, empty);
+
+    // The sun's shadow map: depth compared in the lookup, so one tap filters four texels.
+    glGenTextures(1, &shadow_map_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_map_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
+    GLenum no_colour = GL_NONE;
+    glDrawBuffers(1, &no_colour);
+    glReadBuffer(GL_NONE);
+    // Without a depth target to draw into, the sun simply casts no shadows.
+    shadow_size_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? kShadowSize : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 SceneRenderer::~SceneRenderer() {
-    if (target_) {
-        glDeleteFramebuffers(1, &target_);
-        glDeleteRenderbuffers(1, &target_colour_);
-        glDeleteRenderbuffers(1, &target_depth_);
-    }
+    for (GLuint* fb : {&target_, &resolve_, &shadow_fbo_})
+        if (*fb) glDeleteFramebuffers(1, fb);
+    for (GLuint* rb : {&target_colour_, &target_depth_, &resolve_colour_})
+        if (*rb) glDeleteRenderbuffers(1, rb);
+    for (GLuint* t : {&textures_, &tiles_, &shadow_map_})
+        if (*t) glDeleteTextures(1, t);
     for (Mesh& m : meshes_) {
         glDeleteBuffers(1, &m.vertices);
         glDeleteBuffers(1, &m.indices);
         glDeleteVertexArrays(1, &m.vao);
     }
+    for (auto& [m, g] : gpu_models_)
+        for (auto& mesh : g.batches) {
+            auto& p = mesh;
+            glDeleteBuffers(1, &p.vertices);
+            glDeleteBuffers(1, &p.indices);
+            glDeleteVertexArrays(1, &p.vao);
+        }
     glDeleteBuffers(1, &instances_);
+    glDeleteBuffers(1, &model_instances_);
     glDeleteBuffers(1, &glow_buffer_);
     glDeleteVertexArrays(1, &sky_vao_);
     glDeleteVertexArrays(1, &glow_vao_);
     for (GLuint p : shapes_)
         if (p) glDeleteProgram(p);
+    for (GLuint p : models_)
+        if (p) glDeleteProgram(p);
+    for (GLuint p : model_depth_)
+        if (p) glDeleteProgram(p);
+    if (shape_depth_) glDeleteProgram(shape_depth_);
     glDeleteProgram(sky_);
     glDeleteProgram(glow_);
+}
+
+GLuint SceneRenderer::build(const std::string& defines, const char* vertex, const char* fragment,
+                            const std::string& name, Uniforms& u) {
+    std::string v = defines + vertex, f = defines + fragment;
+    GLuint prog = gl::program(version_.c_str(), v.c_str(), f.c_str(), name.c_str());
+    auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
+    u = {at("u_view_projection"),
+         at("u_eye"),
+         at("u_sun_direction"),
+         at("u_sun_color"),
+         at("u_sky_color"),
+         at("u_ground_color"),
+         at("u_shadow_matrix"),
+         at("u_fog_color"),
+         at("u_fog_range"),
+         at("u_time"),
+         at("u_shadow_texel"),
+         at("u_lamp_position"),
+         at("u_lamp_color"),
+         at("u_lamp_spot"),
+         at("u_texture_scale"),
+         at("u_joints"),
+         at("u_night")};
+    glUseProgram(prog);
+    glUniform1i(at("u_textures"), 0);
+    glUniform1i(at("u_shadow"), 1);
+    glUniform1i(at("u_tiles"), 2);
+    return prog;
+}
+
+GLuint SceneRenderer::shape_program(std::size_t v) {
+    if (shapes_[v]) return shapes_[v];
+    // Made on first use: each program a software renderer compiles costs memory.
+    int p = int(v % kPatterns), lamps = int(v / kPatterns) % 2, shadows = int(v / kPatterns / 2) % 2,
+        textured = int(v / kPatterns / 4);
+    std::string defines = "#define PATTERN " + std::to_string(p) + "\n#define LAMPS " +
+                          std::to_string(lamps) + "\n#define SHADOWS " + std::to_string(shadows) +
+                          "\n#define TEXTURED " + std::to_string(textured) + "\n#define DEPTH_ONLY 0\n";
+    std::string name = "shapes, pattern " + std::to_string(p) + (lamps ? ", lamps" : "") +
+                       (shadows ? ", shadows" : "") + (textured ? ", textured" : "");
+    shapes_[v] =
+        build(defines, shaders::kShapeVertex.c_str(), shaders::kSurfaceFragment, name, shape_uniforms_[v]);
+    return shapes_[v];
+}
+
+GLuint SceneRenderer::model_program(std::size_t v) {
+    if (models_[v]) return models_[v];
+    int skin = int(v % 2), lamps = int(v / 2) % 2, shadows = int(v / 4) % 2, textured = int(v / 8);
+    std::string defines = "#define PATTERN 0\n#define SKIN " + std::to_string(skin) + "\n#define LAMPS " +
+                          std::to_string(lamps) + "\n#define SHADOWS " + std::to_string(shadows) +
+                          "\n#define TEXTURED " + std::to_string(textured) + "\n#define DEPTH_ONLY 0\n";
+    std::string name = std::string("models") + (skin ? ", skinned" : "") + (lamps ? ", lamps" : "") +
+                       (shadows ? ", shadows" : "") + (textured ? ", textured" : "");
+    models_[v] =
+        build(defines, shaders::kModelVertex.c_str(), shaders::kSurfaceFragment, name, model_uniforms_[v]);
+    return models_[v];
+}
+
+void SceneRenderer::set_uniforms(const Uniforms& u, const Frame& f) {
+    glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, f.view_projection.m.data());
+    glUniformMatrix4fv(u.shadow_matrix, 1, GL_FALSE, f.shadow_lookup.m.data());
+    set3(u.eye, f.eye);
+    set3(u.sun_direction, f.sun_direction);
+    set3(u.sun_color, f.sun_color);
+    set3(u.sky_color, f.sky_color);
+    set3(u.ground_color, f.ground_color);
+    set3(u.fog_color, f.fog_color);
+    glUniform2f(u.fog_range, f.fog_near, f.fog_far);
+    glUniform1f(u.time, f.time);
+    glUniform1f(u.shadow_texel, f.shadow_texel);
+    glUniform1f(u.night, f.night);
+    glUniform1fv(u.texture_scale, GLsizei(texture_scale_.size()), texture_scale_.data());
+    if (f.lamps) {
+        glUniform4fv(u.lamp_position, 32, f.lamp_position.data());
+        glUniform4fv(u.lamp_color, 32, f.lamp_color.data());
+        glUniform4fv(u.lamp_spot, 32, f.lamp_spot.data());
+    }
 }
 
 void SceneRenderer::draw_sky(const DrawList& list) {
@@ -335,145 +293,115 @@ void SceneRenderer::draw_glow(const DrawList& list) {
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::set_uniforms(const Uniforms& u, const DrawList& list, double time) {
-    Mat4 vp = list.projection * list.view;
-    glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, vp.m.data());
-    set3(u.eye, list.eye);
-    double day = std::clamp(list.ambient, 0.0, 1.5);
-    set3(u.sun_direction, Vec3{0.35, 0.8, -0.45}.normalized());
-    set3(u.sun_color, Vec3{1.0, 0.95, 0.85} * (0.6 * day));
-    set3(u.sky_color, Vec3{0.55, 0.6, 0.7} * day + Vec3{0.04, 0.05, 0.08});
-    set3(u.ground_color, Vec3{0.35, 0.33, 0.3} * day + Vec3{0.03, 0.03, 0.04});
-    set3(u.fog_color, list.sky_horizon);
-    glUniform1f(u.time, float(time));
-    // Fog over the far part of the view, so the far clip fades instead of cutting.
-    glUniform2f(u.fog_range, float(list.far_clip * 0.55), float(list.far_clip));
-    double dark = lamp_strength(list);
-    int n = dark > 0 ? int(std::min<std::size_t>(list.shaded_lamps.size(), kMaxShadedLamps)) : 0;
-    float pos[32] = {}, col[32] = {}, spot[32] = {};
-    for (int i = 0; i < n; ++i) {
-        const Lamp& l = list.shaded_lamps[std::size_t(i)];
-        float* p = pos + 4 * i;
-        float* c = col + 4 * i;
-        float* s = spot + 4 * i;
-        p[0] = float(l.position.x), p[1] = float(l.position.y), p[2] = float(l.position.z),
-        p[3] = float(l.range);
-        c[0] = float(l.color.x * dark), c[1] = float(l.color.y * dark), c[2] = float(l.color.z * dark);
-        s[0] = float(l.direction.x), s[1] = float(l.direction.y), s[2] = float(l.direction.z);
-        s[3] = float(l.cos_cutoff);
-    }
-    glUniform1i(u.lamp_count, n);
-    glUniform4fv(u.lamp_position, 8, pos);
-    glUniform4fv(u.lamp_color, 8, col);
-    glUniform4fv(u.lamp_spot, 8, spot);
-}
-
-GLuint SceneRenderer::shape_program(std::size_t v) {
-    if (shapes_[v]) return shapes_[v];
-    // Made on first use: each program a software renderer compiles costs memory.
-    int p = int(v % kPatterns), lamps = int(v / kPatterns);
-    std::string defines =
-        "#define PATTERN " + std::to_string(p) + "\n#define LAMPS " + std::to_string(lamps) + "\n";
-    std::string vertex = defines + kShapeVertex, fragment = defines + kShapeFragment;
-    std::string name = "shapes, pattern " + std::to_string(p) + (lamps ? ", lamps" : "");
-    GLuint prog = gl::program(version_.c_str(), vertex.c_str(), fragment.c_str(), name.c_str());
-    shapes_[v] = prog;
-    auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
-    uniforms_[v] = {at("u_view_projection"), at("u_eye"),           at("u_sun_direction"),
-                    at("u_sun_color"),       at("u_sky_color"),     at("u_ground_color"),
-                    at("u_fog_color"),       at("u_fog_range"),     at("u_time"),
-                    at("u_lamp_count"),      at("u_lamp_position"), at("u_lamp_color"),
-                    at("u_lamp_spot")};
-    return prog;
-}
-
-void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
-    int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
-    if (scale >= 1 || !list.has_camera) return draw_view(list, width, height, time);
-    if (w != target_w_ || h != target_h_) {
-        if (!target_) {
-            glGenFramebuffers(1, &target_);
-            glGenRenderbuffers(1, &target_colour_);
-            glGenRenderbuffers(1, &target_depth_);
+SceneRenderer::GpuModel& SceneRenderer::upload(const LoadedModel& model) {
+    auto it = gpu_models_.find(&model);
+    if (it != gpu_models_.end()) return it->second;
+    GpuModel& g = gpu_models_[&model];
+    for (const ModelBatch& b : model.batches) {
+        GpuPrimitive gp;
+        glGenVertexArrays(1, &gp.vao);
+        glBindVertexArray(gp.vao);
+        glGenBuffers(1, &gp.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, gp.vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertices.size() * sizeof(float)), b.vertices.data(),
+                     GL_STATIC_DRAW);
+        const GLsizei stride = ModelBatch::kFloats * sizeof(float);
+        const GLint widths[7] = {3, 3, 2, 4, 4, 4, 4};
+        const std::size_t offsets[7] = {0, 3, 6, 8, 12, 16, 20};
+        for (GLuint a = 0; a < 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, widths[a], GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsets[a] * sizeof(float)));
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, target_colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, target_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_colour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
-        target_w_ = w, target_h_ = h;
+        glGenBuffers(1, &gp.indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gp.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(b.indices.size() * sizeof(std::uint32_t)),
+                     b.indices.data(), GL_STATIC_DRAW);
+        gp.count = GLsizei(b.indices.size());
+        for (GLuint a = 7; a < 12; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        g.batches.push_back(gp);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, target_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return draw_view(list, width, height, time); // full size after all
-    }
-    draw_view(list, w, h, time);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    glBindVertexArray(0);
+    return g;
 }
 
-void SceneRenderer::draw_view(const DrawList& list, int width, int height, double time) {
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(float(list.sky_top.x), float(list.sky_top.y), float(list.sky_top.z), 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!list.has_camera) return;
-    draw_sky(list);
-
-    // All of the frame's instances into one buffer, in the order of the draws below.
+void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
+    // All of the frame's instances into one buffer each, in the order of the draws: the
+    // untextured and textured ones of each batch apart (a software renderer samples a texture
+    // for every pixel of a program that has one, used or not), then the shadow casters again.
     staged_.clear();
-    struct Draw {
-        std::size_t kind, pattern, first, count;
-        bool transparent;
-    };
-    std::vector<Draw> draws;
+    draws_.clear();
+    casters_.clear();
     // Solids before planes (the last kind: the ground is mostly hidden behind the solids),
     // see-through ones last.
     for (bool transparent : {false, true})
         for (std::size_t k = 0; k < kShapeKinds; ++k)
             for (std::size_t p = 0; p < kPatterns; ++p) {
                 auto& batch = (transparent ? list.transparent : list.opaque)[k][p];
-                if (batch.empty()) continue;
-                draws.push_back({k, p, staged_.size(), batch.size(), transparent});
-                staged_.insert(staged_.end(), batch.begin(), batch.end());
+                for (bool textured : {false, true}) {
+                    std::size_t first = staged_.size();
+                    for (const DrawInstance& d : batch)
+                        if ((d.size[3] > 0.5f) == textured) staged_.push_back(d);
+                    if (staged_.size() > first)
+                        draws_.push_back({k, p, first, staged_.size() - first, transparent, textured});
+                }
             }
-    if (staged_.empty()) return draw_glow(list);
-    glBindBuffer(GL_ARRAY_BUFFER, instances_);
-    auto bytes = GLsizeiptr(staged_.size() * sizeof(DrawInstance));
-    if (bytes > capacity_) capacity_ = std::max<GLsizeiptr>(bytes, capacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW); // a fresh buffer each frame
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staged_.data());
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    // The view flips handedness (the world's +x is to the right looking along +z), so the
-    // meshes' outside faces wind clockwise on screen.
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    // Lamps only once the day dims: in full daylight they would not show, and every lamp
-    // costs every pixel.
-    bool lamps = lamp_strength(list) > 0 && !list.shaded_lamps.empty();
-    std::size_t program = shapes_.size();
-    bool blending = false;
-    for (const Draw& d : draws) {
-        if (d.pattern + (lamps ? kPatterns : 0) != program) {
-            program = d.pattern + (lamps ? kPatterns : 0);
-            glUseProgram(shape_program(program));
-            set_uniforms(uniforms_[program], list, time);
+    // Casters: what stands up. The ground, roads and pavements take shadows but casting them
+    // would fill the whole map for nothing.
+    for (std::size_t k = 0; k + 1 < kShapeKinds; ++k) { // not planes
+        std::size_t first = staged_.size();
+        for (std::size_t p = 0; p < kPatterns; ++p)
+            for (const DrawInstance& d : list.opaque[k][p]) {
+                if (!sun || (d.size[1] <= 0.6f && std::max(d.size[0], d.size[2]) >= 3.0f)) continue;
+                double extent = std::max({d.size[0], d.size[1], d.size[2]});
+                if (sun->may_shade({d.model[3], d.model[7], d.model[11]}, extent)) staged_.push_back(d);
+            }
+        if (staged_.size() > first) casters_.push_back({k, 0, first, staged_.size() - first, false, false});
+    }
+    if (!staged_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instances_);
+        auto bytes = GLsizeiptr(staged_.size() * sizeof(DrawInstance));
+        if (bytes > capacity_) capacity_ = std::max<GLsizeiptr>(bytes, capacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW); // a fresh buffer each frame
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staged_.data());
+    }
+    model_staged_.clear();
+    model_casters_.clear();
+    for (auto* group : {&list.model_opaque, &list.model_transparent})
+        for (const ModelDraw& d : *group)
+            model_staged_.push_back(d.instance);
+    // The models' casters after them: the solid ones near enough to shadow what the map covers.
+    if (sun)
+        for (const ModelDraw& d : list.model_opaque) {
+            const float* m = d.instance.model;
+            double grow = std::max(
+                {std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
+            if (!sun->may_shade({m[3], m[7], m[11]}, d.model->radius * grow + 1)) continue;
+            model_casters_.push_back(d);
+            model_staged_.push_back(d.instance);
         }
-        if (d.transparent != blending) {
-            blending = d.transparent;
-            if (blending) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-            }
+    if (!model_staged_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, model_instances_);
+        auto bytes = GLsizeiptr(model_staged_.size() * sizeof(ModelInstance));
+        if (bytes > model_capacity_) model_capacity_ = std::max<GLsizeiptr>(bytes, model_capacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, model_capacity_, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, model_staged_.data());
+    }
+}
+
+void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
+    std::size_t program = shapes_.size();
+    for (const Draw& d : draws_) {
+        if (d.transparent != transparent) continue;
+        std::size_t v =
+            d.pattern + kPatterns * ((f.lamps ? 1 : 0) + (f.shadows ? 2 : 0) + (d.textured ? 4 : 0));
+        if (v != program) {
+            program = v;
+            glUseProgram(shape_program(v));
+            set_uniforms(shape_uniforms_[v], f);
         }
         // Planes are seen from both sides; closed shapes only from outside.
         if (static_cast<Shape::Kind>(d.kind) == Shape::Kind::Plane)
@@ -489,6 +417,247 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
                 reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
         glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
     }
+}
+
+void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only) {
+    const auto& draws = depth_only    ? model_casters_
+                        : transparent ? list.model_transparent
+                                      : list.model_opaque;
+    if (draws.empty()) return;
+    std::size_t first = depth_only    ? list.model_opaque.size() + list.model_transparent.size()
+                        : transparent ? list.model_opaque.size()
+                                      : 0;
+    std::size_t program = models_.size();
+    for (std::size_t i = 0; i < draws.size();) {
+        const ModelDraw& d = draws[i];
+        // A run of the same primitive, unskinned, is one instanced draw.
+        std::size_t run = 1;
+        if (d.joints < 0 && !transparent)
+            while (i + run < draws.size() && draws[i + run].model == d.model &&
+                   draws[i + run].batch == d.batch && draws[i + run].joints < 0)
+                ++run;
+        std::size_t skin = d.joints >= 0 ? 1 : 0;
+        bool textured = d.model->batches[std::size_t(d.batch)].textured;
+        std::size_t v = skin + (f.lamps ? 2 : 0) + (f.shadows ? 4 : 0) + (textured ? 8 : 0);
+        const Uniforms* u = nullptr;
+        if (depth_only) {
+            if (!model_depth_[skin]) {
+                std::string defines =
+                    "#define PATTERN 0\n#define SKIN " + std::to_string(skin) +
+                    "\n#define LAMPS 0\n#define SHADOWS 0\n#define TEXTURED 0\n#define DEPTH_ONLY 1\n";
+                model_depth_[skin] = build(defines, shaders::kModelVertex.c_str(), shaders::kDepthFragment,
+                                           "models, shadow map", model_depth_uniforms_[skin]);
+            }
+            u = &model_depth_uniforms_[skin];
+            if (program != skin) glUseProgram(model_depth_[skin]);
+            if (program != skin) set_uniforms(*u, f);
+            program = skin;
+        } else {
+            u = &model_uniforms_[v];
+            if (v != program) {
+                program = v;
+                glUseProgram(model_program(v));
+                set_uniforms(*u, f);
+            }
+        }
+        if (d.joints >= 0) {
+            const auto& node = d.model->data.nodes[std::size_t(d.model->batches[std::size_t(d.batch)].node)];
+            std::size_t count =
+                std::min<std::size_t>(d.model->data.skins[std::size_t(node.skin)].joints.size(), 32);
+            glUniformMatrix4fv(u->joints, GLsizei(count), GL_FALSE,
+                               list.joints[std::size_t(d.joints)].m.data());
+        }
+        GpuPrimitive& gp = upload(*d.model).batches[std::size_t(d.batch)];
+        if (depth_only)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        glBindVertexArray(gp.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, model_instances_);
+        for (GLuint a = 0; a < 5; ++a)
+            glVertexAttribPointer(
+                7 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
+                reinterpret_cast<const void*>((first + i) * sizeof(ModelInstance) + a * 4 * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, gp.count, GL_UNSIGNED_INT, nullptr, GLsizei(run));
+        i += run;
+    }
+}
+
+void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glViewport(0, 0, shadow_size_, shadow_size_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Both faces, pushed back a little: thin boxes and open models cast as well as closed ones.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    Frame f;
+    f.view_projection = sun;
+    if (!shape_depth_)
+        shape_depth_ = build("#define PATTERN 0\n#define LAMPS 0\n#define SHADOWS 0\n#define TEXTURED "
+                             "0\n#define DEPTH_ONLY 1\n",
+                             shaders::kShapeVertex.c_str(), shaders::kDepthFragment, "shapes, shadow map",
+                             shape_depth_uniforms_);
+    glUseProgram(shape_depth_);
+    set_uniforms(shape_depth_uniforms_, f);
+    for (const Draw& d : casters_) {
+        Mesh& mesh = meshes_[d.kind];
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instances_);
+        for (GLuint a = 0; a < 7; ++a)
+            glVertexAttribPointer(
+                2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
+    }
+    draw_models(list, f, false, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+}
+
+void SceneRenderer::upload_tiles(const DrawList& list, int width, int height, Frame& f) {
+    double dark = lamp_strength(list);
+    for (std::size_t i = 0; i < list.shaded_lamps.size() && i < 32; ++i) {
+        const Lamp& l = list.shaded_lamps[i];
+        float* p = f.lamp_position.data() + 4 * i;
+        float* c = f.lamp_color.data() + 4 * i;
+        float* s = f.lamp_spot.data() + 4 * i;
+        p[0] = float(l.position.x), p[1] = float(l.position.y), p[2] = float(l.position.z),
+        p[3] = float(l.range);
+        Vec3 lc = linear(l.color) * (dark * 1.6);
+        c[0] = float(lc.x), c[1] = float(lc.y), c[2] = float(lc.z);
+        s[0] = float(l.direction.x), s[1] = float(l.direction.y), s[2] = float(l.direction.z);
+        s[3] = float(l.cos_cutoff);
+    }
+    LampTiles t = assign_lamp_tiles(list, width, height, shaders::kTilePixels, shaders::kLampsPerTile);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, tiles_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.columns, t.rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.ids.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glActiveTexture(GL_TEXTURE0);
+    f.lamps = t.lit_tiles > 0;
+}
+
+void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
+    int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
+    if (scale >= 1) w = width, h = height;
+    int samples = samples_ > 1 ? samples_ : 0;
+    if ((scale >= 1 && samples == 0) || !list.has_camera) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return draw_view(list, width, height, time);
+    }
+    if (w != target_w_ || h != target_h_ || samples != target_samples_) {
+        if (!target_) {
+            glGenFramebuffers(1, &target_);
+            glGenRenderbuffers(1, &target_colour_);
+            glGenRenderbuffers(1, &target_depth_);
+            glGenFramebuffers(1, &resolve_);
+            glGenRenderbuffers(1, &resolve_colour_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, target_colour_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_colour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
+        // A multisampled view is resolved at its own size before it is stretched.
+        glBindRenderbuffer(GL_RENDERBUFFER, resolve_colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolve_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_colour_);
+        target_w_ = w, target_h_ = h, target_samples_ = samples;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        samples_ = 0; // not on this GL: plain from now on
+        return draw_view(list, width, height, time);
+    }
+    draw_view(list, w, h, time);
+    GLuint from = target_;
+    if (samples && (w != width || h != height)) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        from = resolve_;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      w == width ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+}
+
+void SceneRenderer::draw_view(const DrawList& list, int width, int height, double time) {
+    Frame f;
+    f.view_projection = list.projection * list.view;
+    f.eye = list.eye;
+    f.time = float(time);
+    // The light of the hour, in linear terms: the sun fades out over the dusk ramp, the sky
+    // and the ground dim with it down to a moonlit floor.
+    double ambient = std::clamp(list.ambient, 0.0, 1.5);
+    double sun = std::clamp((ambient - 0.45) / 0.5, 0.0, 1.0);
+    f.sun_direction = kToSun;
+    f.sun_color = Vec3{1.0, 0.92, 0.8} * (2.1 * sun);
+    f.sky_color = Vec3{0.3, 0.36, 0.5} * ambient + Vec3{0.012, 0.016, 0.035};
+    f.ground_color = Vec3{0.17, 0.15, 0.12} * ambient + Vec3{0.006, 0.006, 0.01};
+    f.fog_color = list.sky_horizon;
+    f.night = float(lamp_strength(list));
+    // Fog over the far part of the view, so the far clip fades instead of cutting.
+    f.fog_near = float(list.far_clip * 0.55), f.fog_far = float(list.far_clip);
+
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    if (list.has_camera) {
+        f.shadows = shadow_size_ > 0 && sun > 0.02;
+        SunShadow s;
+        if (f.shadows) s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
+        stage(list, f.shadows ? &s : nullptr);
+        if (f.shadows) {
+            draw_shadow_map(list, s.view_projection);
+            f.shadow_lookup = s.lookup;
+            f.shadow_texel = float(s.texel);
+        }
+        if (lamp_strength(list) > 0 && !list.shaded_lamps.empty()) upload_tiles(list, width, height, f);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(float(list.sky_top.x), float(list.sky_top.y), float(list.sky_top.z), 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!list.has_camera) return;
+    draw_sky(list);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_map_);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, tiles_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // The view flips handedness (the world's +x is to the right looking along +z), so the
+    // meshes' outside faces wind clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    draw_shapes(f, false);
+    draw_models(list, f, false, false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_shapes(f, true);
+    draw_models(list, f, true, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

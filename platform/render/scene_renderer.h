@@ -1,10 +1,13 @@
 #pragma once
-// Draws a frame's draw list with GL: the sky, the shapes (one instanced draw per shape kind),
-// lamps' glow. Meshes are made once, when the renderer is.
+// Draws a frame's draw list with GL: the sun's shadow map, the sky, the shapes (one instanced
+// draw per shape kind and pattern), the models (one instanced draw per primitive, a draw per
+// skinned figure), lamps' glow, smoothed edges. Meshes and textures are made once, when the
+// renderer is; models when first drawn.
 #include <array>
+#include <map>
 #include <string>
 
-#include "platform/render/draw_list.h"
+#include "platform/draw/draw_list.h"
 #include "platform/render/gl.h"
 
 namespace engine {
@@ -21,6 +24,8 @@ public:
     // A `scale` below 1 draws the view at that fraction of the size and stretches it over the
     // window: fewer pixels to shade on a slow renderer.
     void draw(const DrawList& list, int width, int height, double time, double scale = 1);
+    // Edge smoothing by multisampling: 0 or 1 for none, else samples per pixel (what the GL has).
+    void set_samples(int samples) { samples_ = samples; }
 
 private:
     struct Mesh {
@@ -28,29 +33,78 @@ private:
         GLsizei count = 0;
     };
     struct Uniforms {
-        GLint view_projection, eye, sun_direction, sun_color, sky_color, ground_color, fog_color, fog_range,
-            time, lamp_count, lamp_position, lamp_color, lamp_spot;
+        GLint view_projection, eye, sun_direction, sun_color, sky_color, ground_color, shadow_matrix,
+            fog_color, fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale,
+            joints, night;
     };
-    void set_uniforms(const Uniforms& u, const DrawList& list, double time);
+    // What every program of a frame is told: the view, the light, the lamps.
+    struct Frame {
+        Mat4 view_projection, shadow_lookup;
+        Vec3 eye, sun_direction, sun_color, sky_color, ground_color, fog_color;
+        float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0, night = 0;
+        bool shadows = false, lamps = false;
+        std::array<float, 4 * 32> lamp_position{}, lamp_color{}, lamp_spot{};
+    };
+    GLuint build(const std::string& defines, const char* vertex, const char* fragment,
+                 const std::string& name, Uniforms& u);
+    void set_uniforms(const Uniforms& u, const Frame& f);
     void draw_view(const DrawList& list, int width, int height, double time);
-    GLuint shape_program(std::size_t variant); // throws when it does not build
+    // Variants: pattern + kPatterns * (lamps + 2 * shadows + 4 * textured).
+    GLuint shape_program(std::size_t variant);
+    // Variants: skinned + 2 * lamps + 4 * shadows + 8 * textured.
+    GLuint model_program(std::size_t variant);
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
+    void draw_shadow_map(const DrawList& list, const Mat4& sun_view_projection);
+    void upload_tiles(const DrawList& list, int width, int height, Frame& f);
 
-    // One program per pattern, without and with lamps.
-    std::array<GLuint, 2 * kPatterns> shapes_{};
-    std::array<Uniforms, 2 * kPatterns> uniforms_{};
+    struct Draw {
+        std::size_t kind, pattern, first, count;
+        bool transparent, textured;
+    };
+    void stage(const DrawList& list, const SunShadow* sun);
+    void draw_shapes(const Frame& f, bool transparent);
+    void draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only);
+
+    struct GpuPrimitive {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei count = 0;
+    };
+    struct GpuModel {
+        std::vector<GpuPrimitive> batches;
+    };
+    // Uploaded on first draw; the library keeps every model for the run, so the key stays valid.
+    GpuModel& upload(const LoadedModel& model);
+
     std::string version_;
+    std::array<GLuint, 8 * kPatterns> shapes_{};
+    std::array<Uniforms, 8 * kPatterns> shape_uniforms_{};
+    std::array<GLuint, 16> models_{};
+    std::array<Uniforms, 16> model_uniforms_{};
+    GLuint shape_depth_ = 0;
+    std::array<GLuint, 2> model_depth_{};
+    Uniforms shape_depth_uniforms_{};
+    std::array<Uniforms, 2> model_depth_uniforms_{};
     GLuint sky_ = 0, glow_ = 0;
     GLuint sky_vao_ = 0, glow_vao_ = 0, glow_buffer_ = 0;
     // Every instance of a frame in one buffer, written once: a renderer that bins a whole
     // frame (as Mesa's software one does) would stall on a buffer rewritten between draws.
-    GLuint instances_ = 0;
-    GLsizeiptr capacity_ = 0;
+    GLuint instances_ = 0, model_instances_ = 0;
+    GLsizeiptr capacity_ = 0, model_capacity_ = 0;
     std::vector<DrawInstance> staged_;
+    std::vector<ModelInstance> model_staged_;
+    std::vector<ModelDraw> model_casters_;
+    std::vector<Draw> draws_, casters_;
     std::array<Mesh, kShapeKinds> meshes_;
-    GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0; // the smaller view, when scaled
-    int target_w_ = 0, target_h_ = 0;
+    std::map<const LoadedModel*, GpuModel> gpu_models_;
+    std::array<float, 8> texture_scale_{};
+    GLuint textures_ = 0, tiles_ = 0;
+    GLuint shadow_fbo_ = 0, shadow_map_ = 0;
+    int shadow_size_ = 0;
+    // The view drawn off screen: smaller (scaled), multisampled, or both; blitted to the window.
+    GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0, resolve_ = 0, resolve_colour_ = 0;
+    int target_w_ = 0, target_h_ = 0, target_samples_ = 0;
+    int samples_ = 0;
 };
 
 } // namespace engine

@@ -10,13 +10,14 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "platform/core/world.h"
+#include "platform/input/key_map.h"
 #include "platform/render/gl.h"
 #include "platform/render/icons.h"
 #include "platform/render/shaders.h"
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_input.h"
 #include "platform/vehicle/vehicle.h"
-#include "platform/window/key_map.h"
 
 namespace engine {
 
@@ -97,11 +98,6 @@ UiLayer::~UiLayer() {
 
 void UiLayer::process_event(const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
-}
-
-ScreenRect UiLayer::interstitial_close(Vec2 screen) {
-    double s = ui_scale(screen);
-    return {screen.x - 90 * s, 20 * s, 70 * s, 70 * s};
 }
 
 void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, double scale,
@@ -213,14 +209,14 @@ void UiLayer::draw_ads(World& world, Vec2 screen, double s) {
     }
 }
 
-void UiLayer::draw_help(Vec2 screen) {
+void UiLayer::draw_help(const std::vector<std::string>& lines, Vec2 screen) {
     ImGui::SetNextWindowPos({float(screen.x / 2), float(screen.y / 2)}, ImGuiCond_Always, {0.5f, 0.5f});
     ImGui::SetNextWindowBgAlpha(0.85f);
     ImGui::PushFont(small_);
     ImGui::Begin("Keys", nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs);
-    for (auto& line : key_help_lines())
+    for (auto& line : lines)
         ImGui::TextUnformatted(line.c_str());
     ImGui::Separator();
     ImGui::TextUnformatted("F1 closes this help");
@@ -229,7 +225,9 @@ void UiLayer::draw_help(Vec2 screen) {
 }
 
 void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t first, bool first_filled,
-                   const UiState& state, Vec2 screen) {
+                   const UiInput& ui) {
+    const UiState& state = ui.state();
+    Vec2 screen = ui.screen();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -253,7 +251,7 @@ void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t f
         draw_icon(dl, "close", float(c.x + c.w * 0.2), float(c.y + c.h * 0.2), float(c.w * 0.6),
                   float(c.h * 0.6), IM_COL32(30, 30, 30, 255));
     }
-    if (state.help) draw_help(screen);
+    if (state.help && ui.key_map()) draw_help(ui.key_map()->help_lines(), screen);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

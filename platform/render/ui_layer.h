@@ -1,13 +1,13 @@
 #pragma once
 // The 2D layer, drawn with Dear ImGui over the 3D view: every live UI rect of the scene at its
 // place (backgrounds, labels, icons, sliders, the driving controls of the chosen scheme), the
-// advert placeholders, the interstitial overlay and the key help. It only draws: presses are the
-// window input's business.
+// advert placeholders, the interstitial overlay and the key help. It only draws what platform/ui
+// laid out: presses are platform/ui's business.
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/render/ui_layout.h"
+#include "platform/ui/layout.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -17,14 +17,9 @@ struct ImDrawCmd;
 
 namespace engine {
 
+class UiInput;
 class World;
-
-// What the input side tells the drawing.
-struct UiState {
-    std::set<const Object*> held; // buttons under a pressed pointer: drawn pressed
-    bool help = false;
-    bool interstitial = false; // an interstitial advert is up until the player closes it
-};
+struct UiState;
 
 class UiLayer {
 public:
@@ -34,19 +29,16 @@ public:
     UiLayer& operator=(const UiLayer&) = delete;
 
     void process_event(const SDL_Event& e);
-    // `screen`: the window's size in points (what the layout used). Items before `first` are
-    // hidden under an opaque full-screen one and skipped; `first` itself is drawn without its
+    // `items`: the UI's layout on its screen (the window's size in points). Items before `first`
+    // are hidden under an opaque full-screen one and skipped; `first` itself is drawn without its
     // background when `first_filled` (the screen was cleared to its colour).
     void draw(World& world, const std::vector<UiItem>& items, std::size_t first, bool first_filled,
-              const UiState& state, Vec2 screen);
-
-    // Where the interstitial's close button is.
-    static ScreenRect interstitial_close(Vec2 screen);
+              const UiInput& ui);
 
 private:
     void draw_item(World& world, const UiItem& item, const UiState& state, double scale, bool background);
     void draw_ads(World& world, Vec2 screen, double scale);
-    void draw_help(Vec2 screen);
+    void draw_help(const std::vector<std::string>& lines, Vec2 screen);
     // Full-screen panels are drawn by a flat-colour program of ours, called back in the UI's
     // draw order: ImGui's textured one costs a software renderer dearly over a whole screen.
     struct Panel {

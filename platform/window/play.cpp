@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "platform/audio/sdl_audio.h"
+#include "platform/automation/frame_stats.h"
+#include "platform/automation/script.h"
 #include "platform/components/audio.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -23,9 +25,8 @@
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_input.h"
 #include "platform/vehicle/vehicle.h"
-#include "platform/window/frame_stats.h"
-#include "platform/window/script.h"
 #include "platform/window/window_input.h"
 
 namespace engine {
@@ -158,7 +159,7 @@ struct Run {
                 break;
             }
             case ScriptEvent::Kind::Tap: {
-                auto items = input.layout();
+                auto items = world.system<UiInput>().layout();
                 if (const UiItem* item = button_for_binding(items, e.name, e.arg)) {
                     Vec2 p = item->box.center();
                     input.inject_click(p, true);
@@ -221,16 +222,21 @@ int play_in_window(World& world, const PlayOptions& options) {
         return 1;
     }
     UiLayer ui(window->sdl(), window->gl_context(), window->glsl_version());
-    UiState state;
     // The systems the window's own systems reach for, made first: the world's frame walks its
     // list of systems and must not see it grow.
     world.system<Input>();
     world.system<VehicleKit>();
+    UiInput& ui_input = world.system<UiInput>();
+    ui_input.set_key_map(options.keys);
     WindowInput& input = world.system<WindowInput>();
-    input.attach(window.get(), &ui, &state);
+    input.attach(window.get(), &ui);
     input.set_pause_on_focus_loss(options.pause_on_focus_loss);
     RenderSystem& render = world.system<RenderSystem>();
-    render.attach(window.get(), scene.get(), &ui, &input, &state);
+    render.attach(scene.get(), &ui, [&input, &window](int& w, int& h) {
+        if (input.minimised()) return false;
+        window->drawable_size(w, h);
+        return true;
+    });
     render.set_render_scale(options.render_scale);
     // The sound card; without one the game plays silent, with one log line.
     attach_sdl_audio(world, options.audio_driver, true);
@@ -270,13 +276,13 @@ int play_in_window(World& world, const PlayOptions& options) {
         if (options.after_frame) options.after_frame();
         if (world.ads() && world.ads()->interstitials_shown() > ads_seen) {
             ads_seen = world.ads()->interstitials_shown();
-            state.interstitial = true;
+            ui_input.state().interstitial = true;
         }
         if (render.drew()) {
             for (auto& file : run.shots_now) {
                 std::string error;
                 if (write_screenshot(*window, file, error)) {
-                    write_ui_rects(*window, input.layout(), file);
+                    write_ui_rects(*window, ui_input.layout(), file);
                     world.log().info("screenshot " + file + " at " +
                                      std::to_string(world.clock().real_time()) + " s");
                 } else {
@@ -305,7 +311,7 @@ int play_in_window(World& world, const PlayOptions& options) {
     // The world outlives the window: its systems let go of SDL and GL while they are still up.
     world.system<AudioSystem>().set_device(nullptr);
     input.detach();
-    render.attach(nullptr, nullptr, nullptr, nullptr, nullptr);
+    render.attach(nullptr, nullptr, nullptr);
     for (auto& [t, file] : run.shots)
         std::cerr << "busgame: screenshot " << file << " not taken: the run ended at "
                   << world.clock().real_time() << " s\n";

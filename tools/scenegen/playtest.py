@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Plays levels of "scene_day" headless through `busgame drive`: starts the level, presses the
+"""Plays levels of "scene_day" headless through `busgame drive`: starts the level, taps the
 engine-start button (after the opening story, or skipping it with --skip; again whenever an opening
-shows it again, and never while a full-screen cover hides it), lets the bus's Autopilot drive
-Levels[i]/Route and waits until "Level<i>" is saved. Prints a short log of what happened.
+shows it again), lets the bus's Autopilot drive Levels[i]/Route and waits until "Level<i>" is saved.
+Taps go through the driver's `click`, the UI's own hit test: what covers a button stops them as it
+stops a player's finger. Prints a short log of what happened.
 
     python3 tools/scenegen/playtest.py BUSGAME_EXE [LEVEL_NUMBER ...] [--timeout SECONDS] [-v]
 """
@@ -42,28 +43,6 @@ class Driver:
         return self.p.wait(timeout=30)
 
 
-def full_screen_covers(d, roots, key):
-    """The objects under `roots` whose rect covers the whole screen with some opacity on a layer
-    above the engine-start key: while one shows, a press cannot reach the key in the window
-    (the driver's press does not test that)."""
-    key_layer = next(c["fields"]["layer"] for c in d(cmd="get", path=key)["object"]["components"]
-                     if c["type"] == "UiRect")
-    out = []
-    todo = list(roots)
-    while todo:
-        o = d(cmd="get", path=todo.pop())["object"]
-        todo.extend(o["path"] + "/" + c for c in o["children"])
-        for c in o["components"]:
-            f = c["fields"]
-            if c["type"] != "UiRect" or f["alpha"] <= 0 or f["layer"] <= key_layer:
-                continue
-            left = [f["anchor"][i] * ref + f["offset"][i] - f["pivot"][i] * f["size"][i]
-                    for i, ref in enumerate((1280, 720))]
-            if all(left[i] <= 0 and left[i] + f["size"][i] >= ref for i, ref in enumerate((1280, 720))):
-                out.append(o["path"])
-    return out
-
-
 def play(exe, number, timeout, verbose, skip=False, extra=()):
     index = number - 1
     with tempfile.TemporaryDirectory() as data:
@@ -83,33 +62,27 @@ def play(exe, number, timeout, verbose, skip=False, extra=()):
             story = {1: (gm["cameraa"][0], gm["skip"][0]), 3: (gm["obj"][13], gm["skip"][1]),
                      9: (gm["obj"][19], gm["skip"][4])}.get(number)
             engine = gm["engineStart"]
-            covers = full_screen_covers(d, [f"/Level{number}", "/Canvas"], engine)
 
             def live(p):
                 return bool(p) and d(cmd="get", path=p)["object"]["active_in_hierarchy"]
 
-            def covered():
-                for c in list(covers):
-                    try:
-                        if live(c):
-                            return True
-                    except RuntimeError:  # destroyed
-                        covers.remove(c)
-                return False
+            def tap(p):
+                """A finger on the middle of the button; whether it reached it (the press runs in
+                the next frame)."""
+                return d(cmd="click", path=p)["reached"] == p
 
             seen = False  # the opening scene has shown (it starts a moment after the level)
             while t < timeout:
                 if not started:
                     if story and live(story[0]):
                         seen = True
-                    if story and skip and live(story[1]):
-                        d(cmd="press", path=story[1])
+                    if story and skip and live(story[1]) and tap(story[1]):
                         log.append(f"{t:6.1f} skipped the opening")
                 waiting = not started and story and number != 1 and ((not seen and t < 3) or live(story[0]))
-                # Like a player: the key is pressed whenever it shows and no cover hides it (an
-                # opening that takes the controls away shows it again at its end).
-                if not waiting and live(engine) and not covered():
-                    if d(cmd="press", path=engine).get("pressed"):
+                # Like a player: the key is tapped whenever it shows (an opening that takes the
+                # controls away shows it again at its end).
+                if not waiting and live(engine):
+                    if tap(engine):
                         if not started:
                             d(cmd="set", path=bus, type="Autopilot",
                               fields={"enabled": True, "path": f"/Level{number}/Route"})

@@ -112,12 +112,11 @@ class Day:
 
 def build_bus(day):
     bus = Node("Bus", tag="Player")
-    kit._bus_shell(bus)
     wheels = []
     for nm, x, z in (("WheelFL", -1.1, 3.4), ("WheelFR", 1.1, 3.4), ("WheelRL", -1.1, -3.6), ("WheelRR", 1.1, -3.6)):
-        # The controller keeps each wheel's rest rotation: the tyre's cylinder lies along x.
-        w = bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90], comps=[kit.shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
-        wheels.append(w)
+        # The controller keeps each wheel's rest rotation (its local y along the axle) and turns
+        # it; the model's wheel follows.
+        wheels.append(bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90])))
     door = bus.add(kit.door_leaf("Door"))
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
@@ -144,19 +143,28 @@ def build_bus(day):
     sit = bus.add(Node("SeatedRiders"))
     dbl = bus.add(Node("SeatedRiders2", active=False))
     # Seat rows from behind the door (z 4.4) to the back wall (z -5.5), every rider inside the body.
+    # At the model's window seats (its seat_NN markers: the floor, 0.35 m up), either side.
     for i in range(6):
-        sit.add(kit.seated(f"S{i}", [(-0.6 if i % 2 else 0.6), 1.15, 2.6 - 1.4 * i], 0, kit.SHIRTS[i % 6]))
-        dbl.add(kit.seated(f"S{i}", [(0.6 if i % 2 else -0.6), 1.15, 1.9 - 1.4 * i], 0, kit.SHIRTS[(i + 3) % 6]))
+        sit.add(kit.seated(f"S{i}", [(-0.94 if i % 2 else 0.94), 0.35, 2.6 - 0.8 * i], 0, kit.SHIRTS[i % 6]))
+        dbl.add(kit.seated(f"S{i}", [(0.94 if i % 2 else -0.94), 0.35, 2.2 - 0.8 * i], 0, kit.SHIRTS[(i + 3) % 6]))
     leaving = bus.add(kit.walkers("LeavingRiders", kit.leaving_routes((0, 0, 0), 0, 3), seed=2))
     leaving.add(kit.camera("Camera", [7.0, 2.2, 10.0], look_at=[1.4, 1.2, 4.0]))
     leaving10 = bus.add(kit.walkers("LeavingRidersL10", kit.leaving_routes((0, 0, 0), 0, 4), seed=4))
     leaving10.add(kit.camera("Camera", [-1.0, 2.5, 13.0], look_at=[2.0, 1.0, 4.0]))
     lamps = bus.add(Node("Headlamps"))
+    heads = []
     for nm, x in (("LampL", -0.9), ("LampR", 0.9)):
-        lamps.add(Node(nm, pos=[x, 1.0, 5.5], comps=[
-            kit.shape("box", [0.35, 0.25, 0.06], "headlamp"),
+        heads.append(lamps.add(Node(nm, pos=[x, 1.0, 5.5], comps=[
             {"type": "Light", "enabled": False, "intensity": 2.5, "range": 40, "color": [1, 0.95, 0.8],
-             "spot_angle": 45}]))
+             "spot_angle": 45}])))
+    # The model: its wheels turn with the controller's, its door leaves with the door's, its
+    # head and tail lamps light with the headlights.
+    bus.comps.append(kit.model(
+        "bus_city",
+        follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr", "door_front_1", "door_front_2",
+                      "door_mid_1", "door_mid_2"],
+        follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
+        lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r"], lamps=heads + heads))
     # The driving camera's views that sit on the bus.
     hood = bus.add(Node("HoodView", pos=[-0.6, 2.5, 4.9]))
     hood.comp("ConfigurableJoint")

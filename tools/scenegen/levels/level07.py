@@ -73,7 +73,7 @@ def build(lv):
               [lane.at(STOP1 + 10, right=7.4)[0], lane.at(STOP1 + 4, right=6.4)[0],
                kit.door_point(bus_at, y1, out=1.4, along=0.5), door, inside, gone]]
     riders = staged.add(kit.walkers("Riders", routes, speed=1.4, active=True, seed=4))  # hurrying
-    riders.child("R0").comps[0]["material"] = "shirt_orange"
+    riders.child("R0").comps[0]["paint"] = "shirt_orange"
     cam_at = lane.at(STOP1 + 8, right=9.5, y=2.2)[0]
     staged.add(kit.camera("Camera", cam_at, look_at=kit.door_point(bus_at, y1, out=0.8, y=1.2), fov=50))
     staged.add(ui.letterbox(block=False))

@@ -16,7 +16,9 @@ def build():
     table = garage.add(Node("Turntable", comps=[kit.shape("cylinder", [14, 0.3, 14], "turntable", [0, 0.15, 0])]))
     vehicles = []
     for i, (body, _) in enumerate(VEHICLES):
-        vehicles.append(table.add(kit.coach(f"Bus{i}", [0, 0.3, 0], 0, body=body, active=(i == 0))))
+        # The shop's three: the city bus, the coach and the double-decker, in their own colours.
+        vehicles.append(table.add(Node(f"Bus{i}", pos=[0, 0.3, 0], active=(i == 0),
+                                       comps=[kit.model(["bus_city", "bus_coach", "bus_double"][i])])))
     garage.add(Node("Lamp", pos=[4, 10, -6], comps=[{"type": "Light", "intensity": 2, "range": 40, "spot_angle": 60}],
                     rot=[60, -30, 0]))
     cam = s.add(Node("OrbitCamera", pos=[0, 5, -16]))

@@ -246,11 +246,7 @@ def dress_side(lv, name, lane, d0, d1, roads, side, keep_clear=(), step=45.0, se
         mat, (frontage, height, depth) = street.BUILDINGS[i % len(street.BUILDINGS)]
         p = offset((x, 0, z), yaw, right=side * (7.5 + depth / 2 + 2))
         if street.clear_of((p[0], p[2]), roads, math.hypot(depth, frontage) / 2 + 4):
-            g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, (depth, height, frontage), mat))
-            if i % 3 == 0:
-                front = offset((p[0], 0, p[2]), yaw, right=-side * (depth / 2 + 0.05))
-                lv.lights.add(kit.box(f"{name}_W{i:03d}", [front[0], 2.5, front[2]],
-                                      [0.05, height - 4, frontage * 0.8], "lit_windows", rot=[0, yaw, 0]))
+            g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, (depth, height, frontage), mat, front=-side))
         t = offset((x, 0, z), yaw, ahead=step / 2, right=side * 6.0)
         if i % 2 and street.clear_of((t[0], t[2]), roads, 4.5):
             detail.add(kit.tree(f"T{i:03d}", [t[0], 0, t[2]], 5.5 + (i % 3), "leaves"))

@@ -18,6 +18,20 @@ def shape(kind, size, material, center=None):
     return d
 
 
+def model(name, **fields):
+    """A Model component: assets/models/<name>.glb drawn at the object (see tools/art/README.md)."""
+    d = {"type": "Model", "model": name}
+    for k, v in fields.items():
+        if v is not None:
+            d[k] = v
+    return d
+
+
+def pick(name, choices):
+    """One of `choices`, always the same for the same object name (no random numbers)."""
+    return choices[sum(ord(c) * (i + 1) for i, c in enumerate(name)) % len(choices)]
+
+
 def collider(size, center=None, trigger=False):
     d = {"type": "BoxCollider", "size": list(size)}
     if center is not None:
@@ -248,48 +262,57 @@ def arrow_sign(name, pos, yaw, speed=0.15):
 # Street furniture
 
 
-def building(name, pos, yaw, size, material, roof=None, solid=True):
-    """A block of a building, its walls drawn with windows; with `roof`, a roof slab on top."""
-    b = box(name, pos, size, material, rot=[0, yaw, 0], solid=solid)
-    if roof:
-        b.add(box("Roof", [0, size[1], 0], [size[0] + 0.4, 0.4, size[2] + 0.4], roof))
+# The building models, width (street front) x height x depth.
+BUILDING_MODELS = [("building_terrace", (14, 6.2, 10)), ("building_townhouse", (16, 10, 11)),
+                   ("building_shops", (18, 8, 11)), ("building_office", (20, 18, 13)),
+                   ("building_tower", (16, 26, 13)), ("building_row", (22, 5, 11))]
+
+
+def building(name, pos, yaw, size, material, roof=None, solid=True, front=1):
+    """A building on a block `size` (x by height by z, the frontage along z), its street front
+    toward local x = `front` (+1 or -1): the nearest of the building models in shape, stretched
+    to the block. `material` and `roof` were the box look's; the models carry their own."""
+    depth, height, frontage = size
+    def misfit(m):
+        w, h, d = m[1]
+        return abs(math.log(frontage / w)) + abs(math.log(height / h)) + abs(math.log(depth / d))
+    mname, (w, h, d) = min(BUILDING_MODELS, key=misfit)
+    b = Node(name, pos=pos, rot=[0, yaw, 0])
+    b.comps.append(model(mname, rotation=[0, 90 * front, 0],
+                         scale=[round(frontage / w, 4), round(height / h, 4), round(depth / d, 4)]))
+    if solid:
+        b.comps.append(collider(size, [0, size[1] / 2, 0]))
     return b
 
 
+TREE_MODELS = {"leaves": [("tree_round", 6.0), ("tree_birch", 6.5)], "leaves_dark": [("tree_pine", 6.2), ("tree_round", 6.0)]}
+
+
 def tree(name, pos, height=6.0, crown="leaves"):
-    t = Node(name, pos=pos)
-    t.comps.append(shape("cylinder", [0.35, height * 0.45, 0.35], "trunk", [0, height * 0.225, 0]))
-    t.add(Node("Crown", pos=[0, height * 0.62, 0], comps=[shape("sphere", [height * 0.5] * 3, crown)]))
-    return t
+    mname, h = pick(name, TREE_MODELS.get(crown, TREE_MODELS["leaves"]))
+    k = round(height / h, 4)
+    return Node(name, pos=pos, rot=[0, pick(name, [0, 70, 140, 210, 280]), 0], comps=[model(mname, scale=[k, k, k])])
 
 
 def lamp_post(name, pos, yaw, height=6.0):
     """A street lamp's pole and arm (day look). Its light goes in the night-lights group:
     see lamp_light."""
-    p = Node(name, pos=pos, rot=[0, yaw, 0])
-    p.comps.append(shape("cylinder", [0.18, height, 0.18], "pole", [0, height / 2, 0]))
-    p.add(Node("Arm", pos=[-0.8, height, 0], comps=[shape("box", [1.6, 0.12, 0.2], "pole")]))
-    return p
+    k = round(height / 6.0, 4)
+    return Node(name, pos=pos, rot=[0, yaw, 0], comps=[model("lamp_post", scale=[k, k, k])])
 
 
 def lamp_light(name, pos, yaw, height=6.0):
     """The lit head of a street lamp, for the DayNight night-lights group."""
     at = offset((pos[0], 0, pos[2]), yaw, right=-1.5)
     n = Node(name, pos=[at[0], height - 0.1, at[2]], rot=[90, yaw, 0])
-    n.comps.append(shape("sphere", [0.5, 0.3, 0.5], "lamp"))
+    # The lamp post's model glows at night by itself; this is the light it throws.
     n.comps.append({"type": "Light", "intensity": 1.5, "range": 18, "color": [1, 0.9, 0.7], "spot_angle": 70})
     return n
 
 
 def shelter(name, pos, yaw):
     """A bus shelter: roof, back glass, bench and the stop sign."""
-    s = Node(name, pos=pos, rot=[0, yaw, 0])
-    s.add(box("Back", [1.0, 0, 0], [0.1, 2.4, 4.0], "shelter_glass"))
-    s.add(box("Roof", [0.3, 2.4, 0], [1.8, 0.12, 4.2], "shelter"))
-    s.add(box("Bench", [0.6, 0, 0], [0.5, 0.45, 3.0], "bench"))
-    s.add(box("SignPole", [-0.6, 0, 2.6], [0.1, 2.6, 0.1], "pole"))
-    s.add(Node("Sign", pos=[-0.6, 2.6, 2.6], comps=[shape("cylinder", [0.6, 0.05, 0.6], "sign_blue")], rot=[90, 0, 0]))
-    return s
+    return Node(name, pos=pos, rot=[0, yaw, 0], comps=[model("shelter")])
 
 
 def bollards(name, pos, yaw, count=4, gap=1.6, tag="Fail"):
@@ -314,24 +337,28 @@ def wall(name, pos, yaw, length, height=1.2, tag="Fail"):
 SHIRTS = ["shirt_red", "shirt_blue", "shirt_green", "shirt_purple", "shirt_orange", "shirt_grey"]
 
 
+ADULTS = [("rider_man", 1.80), ("rider_woman", 1.68), ("rider_stout", 1.75), ("rider_elder", 1.65)]
+CHILDREN = [("rider_child_a", 1.30), ("rider_child_b", 1.22)]
+
+
+def rider(name, height, kids, shirt, seed=0):
+    """A rider's model: a child (with a school bag) or an adult of one of four builds, in its
+    shirt's colour, scaled a little to the height asked for. Idle and walk come by themselves."""
+    mname, h = pick(name + str(seed), CHILDREN if kids else ADULTS)
+    k = round(max(0.9, min(1.1, height / h)), 4)
+    return model(mname, scale=[k, k, k], paint=shirt, paint_material="shirt")
+
+
 def person(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin", height=1.75, active=True, bag=False):
-    """A rider figure: capsule body and sphere head, people-sized, no collider."""
-    body_h = height * 0.82
-    p = Node(name, pos=pos, rot=[0, yaw, 0], active=active)
-    p.comps.append(shape("capsule", [0.45, body_h, 0.35], shirt, [0, body_h / 2, 0]))
-    p.add(Node("Head", pos=[0, body_h + 0.13, 0], comps=[shape("sphere", [0.26, 0.26, 0.26], skin)]))
-    if bag:
-        # A school child: the bag's colour on the body, no extra object.
-        p.comps[0]["material"] = "school_bag"
-    return p
+    """A rider figure, people-sized, no collider."""
+    return Node(name, pos=pos, rot=[0, yaw, 0], active=active, comps=[rider(name, height, bag, shirt)])
 
 
 def seated(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin"):
-    """A figure sitting in a bus seat: only the torso and head show above the window line."""
-    p = Node(name, pos=pos, rot=[0, yaw, 0])
-    p.comps.append(shape("capsule", [0.45, 0.8, 0.35], shirt, [0, 0.4, 0]))
-    p.add(Node("Head", pos=[0, 0.92, 0], comps=[shape("sphere", [0.26, 0.26, 0.26], skin)]))
-    return p
+    """A figure sitting in a bus seat (`pos` is the seat's place on the floor)."""
+    m = rider(name, 1.7, False, shirt)
+    m.update(clip="sit", hold=True)
+    return Node(name, pos=pos, rot=[0, yaw, 0], comps=[m])
 
 
 def crowd(name, spots, active=True, seed=0, kids=False):
@@ -427,14 +454,12 @@ def leaving_routes(marker_pos, yaw, count, to_side=4.5):
 def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid=True, active=True):
     """A car: body, cabin and four wheels; solid and "Fail" unless told otherwise."""
     c = Node(name, pos=pos, rot=[0, yaw, 0], tag=tag, active=active)
-    c.comps.append(shape("box", [width, 0.8, length], body, [0, 0.7, 0]))
+    if body == "police":
+        c.comps.append(model("car_police"))
+    else:
+        c.comps.append(model(pick(name, ["car_hatch", "car_sedan", "car_estate"]), paint=body))
     if solid:
         c.comps.append(collider([width, 1.4, length], [0, 0.8, 0]))
-    c.add(Node("Cabin", comps=[shape("box", [width - 0.2, 0.6, length * 0.5], "glass", [0, 1.4, -0.2])]))
-    # One cylinder per axle: its ends are the two wheels.
-    for i, z in enumerate((1, -1)):
-        c.add(Node(f"Axle{i}", pos=[0, 0.35, z * length * 0.32], rot=[0, 0, 90],
-                   comps=[shape("cylinder", [0.7, width + 0.1, 0.7], "tyre")]))
     return c
 
 
@@ -450,19 +475,15 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
     width = 2.5 if bus else 2.0
     height = 3.0 if bus else 2.2
     shell = v.add(Node("Shell", tag="Fail"))
-    shell.comps.append(shape("box", [width, height - 0.5, length], body, [0, 0.5 + (height - 0.5) / 2, 0]))
     shell.comps.append(collider([width, height - 0.5, length], [0, 0.5 + (height - 0.5) / 2, 0]))
-    shell.add(Node("Windows", comps=[shape("box", [width + 0.02, 0.7, length * (0.9 if bus else 0.35)],
-                                           "bus_windows", [0, height - 0.6, length * (0 if bus else 0.25)])]))
-    if bus:
-        shell.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, height - 0.1, length / 2 + 0.02])]))
     tyres = []
     for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
-        # The cylinder lies along x; it spins about its own axis (local y).
-        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33], rot=[0, 0, 90],
-                       comps=[shape("cylinder", [0.9, 0.3, 0.9], "tyre")]))
+        # Its local y lies along the axle; the spinner turns it, and the model's wheel with it.
+        t = v.add(Node(f"Tyre{i}", pos=[x * (width / 2 - 0.1), 0.45, z * length * 0.33], rot=[0, 0, 90]))
         t.comps.append({"type": "TyreSpinner", "speed": [0, 360, 0], "enabled": False})
         tyres.append(t)
+    v.comps.append(model("bus_coach" if bus else "van", paint=body,
+                         follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"], follow=tyres))
     pth = path(name + "Path", route)
     v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
     # The sensor: the vehicle stands while the bus is in front of it.
@@ -474,32 +495,20 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
 
 def coach(name, pos, yaw, body="coach_body", active=True):
     """A plain bus look (no physics): body, window band, roof, four wheels, door leaf."""
-    b = Node(name, pos=pos, rot=[0, yaw, 0], active=active)
-    _bus_shell(b, body)
-    for i, (x, z) in enumerate(((-1.1, 3.4), (1.1, 3.4), (-1.1, -3.6), (1.1, -3.6))):
-        b.add(Node(f"Wheel{i}", pos=[x, 0.5, z], rot=[0, 0, 90], comps=[shape("cylinder", [1.0, 0.35, 1.0], "tyre")]))
-    return b
-
-
-def _bus_shell(b, body="bus_body"):
-    """The look of a bus: lower body, window band, roof, windscreen, lamps and sign."""
-    b.add(Node("Body", comps=[shape("box", [2.5, 1.45, 11.0], body, [0, 1.2, 0])]))
-    b.add(Node("Stripe", comps=[shape("box", [2.52, 0.15, 10.9], "bus_stripe", [0, 1.85, 0])]))
-    b.add(Node("Windows", comps=[shape("box", [2.46, 1.0, 10.6], "bus_windows", [0, 2.45, -0.1])]))
-    b.add(Node("Roof", comps=[shape("box", [2.5, 0.3, 11.0], "bus_roof", [0, 3.1, 0])]))
-    b.add(Node("Windscreen", comps=[shape("box", [2.3, 1.3, 0.05], "glass", [0, 2.3, 5.5])]))
-    b.add(Node("Sign", comps=[shape("box", [1.8, 0.3, 0.05], "sign_led", [0, 3.05, 5.52])]))
-    b.add(Node("TailL", comps=[shape("box", [0.3, 0.3, 0.05], "taillamp", [-1.0, 1.0, -5.52])]))
-    b.add(Node("TailR", comps=[shape("box", [0.3, 0.3, 0.05], "taillamp", [1.0, 1.0, -5.52])]))
+    return Node(name, pos=pos, rot=[0, yaw, 0], active=active, comps=[model("bus_coach", paint=body)])
 
 
 def door_leaf(name="Door", pos=BUS_DOOR, kind="int"):
-    """The bus door: an animator whose "door" parameter slides the leaf open (1) and shut (2)."""
+    """The bus door: an animator whose "door" parameter swings its two leaves open (1) and shut
+    (2), by the angles of the bus model's door leaves, which follow them."""
     d = Node(name, pos=list(pos))
-    d.add(Node("Leaf", pos=[0, 0.5, 0], comps=[shape("box", [0.06, 2.2, 1.1], "door", [0, 1.1, 0])]))
+    d.add(Node("Leaf", pos=[0, 0.5, 0]))
+    d.add(Node("Leaf2", pos=[0, 0.5, 0]))
     d.comps.append({"type": "Animator", "parameters": {"door": kind}, "poses": [
-        {"parameter": "door", "value": 1, "target": "Leaf", "position": [0.2, 0.5, -1.05], "duration": 0.8},
-        {"parameter": "door", "value": 2, "target": "Leaf", "position": [0, 0.5, 0], "duration": 0.8},
+        {"parameter": "door", "value": 1, "target": "Leaf", "rotation": [0, -85, 0], "duration": 0.8},
+        {"parameter": "door", "value": 1, "target": "Leaf2", "rotation": [0, 85, 0], "duration": 0.8},
+        {"parameter": "door", "value": 2, "target": "Leaf", "rotation": [0, 0, 0], "duration": 0.8},
+        {"parameter": "door", "value": 2, "target": "Leaf2", "rotation": [0, 0, 0], "duration": 0.8},
     ]})
     return d
 
@@ -540,9 +549,11 @@ def police_car(name, pos, yaw, tag="Fail"):
     c = car(name, pos, yaw, body="police", tag=tag)
     bar = c.add(Node("LightBar", pos=[0, 1.75, -0.2]))
     sides = []
-    for nm, x, mat, col in (("Blue", -0.4, "police_blue", [0.2, 0.4, 1]), ("Red", 0.4, "police_red", [1, 0.2, 0.2])):
+    for nm, x, col in (("Blue", -0.4, [0.2, 0.4, 1]), ("Red", 0.4, [1, 0.2, 0.2])):
         sides.append(bar.add(Node(nm, pos=[x, 0, 0], comps=[
-            shape("box", [0.6, 0.15, 0.3], mat), {"type": "Light", "intensity": 2, "range": 12, "color": col}])))
+            {"type": "Light", "intensity": 2, "range": 12, "color": col}])))
+    # The model's lamps glow while the flasher has their lights on.
+    c.comps[0].update(lamp_nodes=["light_blue", "light_red"], lamps=sides)
     c.comp("PoliceLight", light_1=sides[0], light_2=sides[1], speed=0.1, off=0.05)
     return c
 

@@ -47,12 +47,8 @@ def dress(lv, name, lane, d0, d1, roads, keep_clear=(), step=34.0, seed=0, lamps
             setback = 7.5 + depth / 2 + 2
             p = offset((x, 0, z), yaw, right=side * setback)
             if buildings and clear_of((p[0], p[2]), roads, math.hypot(depth, frontage) / 2 + 4):
-                g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, (depth, height, frontage), mat))
-                if i % 3 == 0:
-                    # Lit windows on the street side at night.
-                    front = offset((p[0], 0, p[2]), yaw, right=-side * (depth / 2 + 0.05))
-                    lights.add(kit.box(f"{name}_W{i:03d}", [front[0], 2.5, front[2]],
-                                       [0.05, height - 4, frontage * 0.8], "lit_windows", rot=[0, yaw, 0]))
+                # Its windows light up at night by themselves (the models' night windows).
+                g.add(kit.building(f"B{i:03d}", [p[0], 0, p[2]], yaw, (depth, height, frontage), mat, front=-side))
             t = offset((x, 0, z), yaw, ahead=step / 2, right=side * 6.0)
             if (i // 2) % 2 == 1 and clear_of((t[0], t[2]), roads, 4.5):
                 (detail if i % 2 else g).add(kit.tree(f"T{i:03d}", [t[0], 0, t[2]], 5.5 + (i % 3),

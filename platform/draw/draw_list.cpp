@@ -1,0 +1,446 @@
+#include "platform/draw/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "platform/components/lights_camera.h"
+#include "platform/core/world.h"
+#include "platform/draw/meshes.h"
+#include "platform/draw/model_library.h"
+
+namespace engine {
+
+int pattern_number(const std::string& pattern) {
+    static const char* names[] = {"road",  "stripes", "checker", "windows",
+                                  "grass", "water",   "bricks",  "zebra"};
+    for (int i = 0; i < 8; ++i)
+        if (pattern == names[i]) return i + 1;
+    return 0;
+}
+
+namespace {
+
+struct Walk {
+    World& world;
+    std::set<std::string>& warned;
+    std::vector<Camera*> cameras;
+    struct Found {
+        Shape* shape;
+        const Renderer* renderer;
+        Mat4 model;
+    };
+    std::vector<Found> shapes;
+    struct FoundModel {
+        Model* model;
+        Mat4 world;
+    };
+    std::vector<FoundModel> models;
+    struct FoundLamp {
+        Light* light;
+        Vec3 position;
+        Vec3 forward;
+    };
+    std::vector<FoundLamp> lamps;
+
+    void visit(Object& o, const Mat4& parent) {
+        if (!o.active_in_hierarchy()) return;
+        Mat4 m = parent * Mat4::trs(o.local_position(), o.local_rotation(), o.local_scale());
+        for (auto& c : o.components()) {
+            if (!c->live()) continue;
+            if (auto* s = dynamic_cast<Shape*>(c.get())) {
+                auto r = o.get_component<Renderer>();
+                // A switched-off renderer hides its object, as it does for a mesh.
+                if (r && !r->live()) continue;
+                shapes.push_back({s, r.get(), m});
+            } else if (auto* md = dynamic_cast<Model*>(c.get())) {
+                models.push_back({md, m * Mat4::trs(md->center, md->rotation, md->scale)});
+            } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
+                cameras.push_back(cam);
+            } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+                Vec3 f{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+                lamps.push_back({l, {m.at(0, 3), m.at(1, 3), m.at(2, 3)}, f.normalized()});
+            }
+        }
+        for (Object* ch : o.children())
+            visit(*ch, m);
+    }
+
+    const MaterialDef& material(const Material& name) {
+        static const MaterialDef plain;
+        static const MaterialDef missing = [] {
+            MaterialDef d;
+            d.color = kMissingColor;
+            d.emissive = 0.6; // loud even at night
+            return d;
+        }();
+        if (!name) return plain;
+        if (const MaterialDef* d = world.material(name.name)) return *d;
+        if (warned.insert(name.name).second)
+            world.log().error("material \"" + name.name + "\" is in no material library; drawn in magenta");
+        return missing;
+    }
+};
+
+// Materials are written as they look; light is summed in linear terms. The display's gamma is
+// taken as 2 (the shaders' square root).
+float linear(double c) {
+    c = std::clamp(c, 0.0, 1.0);
+    return float(c * c);
+}
+
+void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, Vec3 metres) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            d.model[r * 4 + c] = m.at(r, c);
+    d.color[0] = linear(mat.color.x), d.color[1] = linear(mat.color.y), d.color[2] = linear(mat.color.z);
+    d.color[3] = float(mat.alpha);
+    d.pattern[0] = linear(mat.pattern_color.x), d.pattern[1] = linear(mat.pattern_color.y);
+    d.pattern[2] = linear(mat.pattern_color.z), d.pattern[3] = float(pattern_number(mat.pattern));
+    d.params[0] = float(mat.scale > 0 ? mat.scale : 1), d.params[1] = float(mat.emissive);
+    d.params[2] = float(offset.x), d.params[3] = float(offset.y);
+    d.size[0] = float(metres.x), d.size[1] = float(metres.y), d.size[2] = float(metres.z);
+    d.size[3] = float(detail_texture(mat.texture));
+}
+
+void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList& out) {
+    struct Sorted {
+        double key;
+        ModelDraw d;
+    };
+    std::vector<Sorted> opaque, transparent;
+    for (auto& f : walk.models) {
+        if (f.model->model.empty()) continue;
+        const LoadedModel* lm = ctx.library.get(f.model->model, walk.world.log());
+        if (!lm) continue;
+        Vec3 center = f.world.transform_point(lm->center);
+        Vec3 axes = f.world.axis_lengths();
+        double grow = std::max({axes.x, axes.y, axes.z});
+        if (!frustum.sees(center, lm->radius * grow + 0.5)) {
+            ++out.culled;
+            continue;
+        }
+        const gltf::Model& data = lm->data;
+        // The pose: a named clip looping (or held at its end), or the figure's clip by its
+        // motion, or rest; then the parts that follow the game's objects.
+        const Model& md = *f.model;
+        const std::vector<Mat4>* global = &lm->rest;
+        std::vector<Mat4> posed;
+        int clip = -1;
+        double clip_time = 0;
+        if (!md.clip.empty()) {
+            clip = data.find_animation(md.clip);
+            if (clip >= 0) {
+                double d = data.animations[std::size_t(clip)].duration;
+                clip_time = md.hold ? d : d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
+            }
+        } else if (lm->idle >= 0 || lm->walk >= 0) {
+            auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame);
+            clip = st.clip, clip_time = st.time;
+        }
+        bool follows = false;
+        for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size(); ++i)
+            follows = follows || (md.follow[i] && data.find_node(md.follow_nodes[i]) >= 0);
+        if (clip >= 0 || follows) {
+            auto poses = gltf::rest_pose(data);
+            if (clip >= 0) gltf::apply(data.animations[std::size_t(clip)], clip_time, poses);
+            for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size(); ++i) {
+                Object* o = md.follow[i].get();
+                int n = data.find_node(md.follow_nodes[i]);
+                if (!o || n < 0) continue;
+                Quat rest = ctx.motion.rest_rotation(&md, i, o->local_rotation(), ctx.frame);
+                poses[std::size_t(n)].rotation =
+                    (o->local_rotation() * rest.conjugate()) * poses[std::size_t(n)].rotation;
+            }
+            posed = gltf::global_transforms(data, poses);
+            global = &posed;
+        }
+        // Which lamp nodes the game has lit: -1 where it says nothing.
+        std::vector<signed char> lit(data.nodes.size(), -1);
+        for (std::size_t i = 0; i < md.lamp_nodes.size() && i < md.lamps.size(); ++i) {
+            int n = data.find_node(md.lamp_nodes[i]);
+            if (n < 0) continue;
+            Object* o = md.lamps[i].get();
+            bool on = o && o->active_in_hierarchy();
+            if (on)
+                if (auto light = o->get_component<Light>()) on = light->live() && light->intensity > 0;
+            lit[std::size_t(n)] = on ? 1 : 0;
+        }
+        Vec3 paint;
+        int painted = -1;
+        if (md.paint) {
+            paint = walk.material(md.paint).color;
+            painted = data.find_material(md.paint_material);
+        }
+        double distance = (center - out.eye).length();
+        auto emit = [&](int batch, const Mat4& m, int joints, float glow) {
+            const ModelBatch& b = lm->batches[std::size_t(batch)];
+            ModelDraw d;
+            d.model = lm;
+            d.batch = batch;
+            d.joints = joints;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    d.instance.model[r * 4 + c] = m.at(r, c);
+            d.instance.paint[0] = float(paint.x), d.instance.paint[1] = float(paint.y);
+            d.instance.paint[2] = float(paint.z), d.instance.paint[3] = float(painted);
+            d.instance.shade[0] = glow, d.instance.shade[1] = float(b.alpha);
+            d.instance.shade[2] = d.instance.shade[3] = 0;
+            if (b.blend)
+                transparent.push_back({(m.transform_point(b.center) - out.eye).length(), d});
+            else
+                opaque.push_back({distance, d});
+        };
+        paint = {linear(paint.x), linear(paint.y), linear(paint.z)};
+        bool still = clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty();
+        if (still && lm->whole >= 0) {
+            emit(lm->whole, f.world, -1, 1);
+        } else {
+            if (lm->still >= 0) emit(lm->still, f.world, -1, 1);
+            for (int b : lm->parts) {
+                const ModelBatch& batch = lm->batches[std::size_t(b)];
+                float glow = batch.switched ? (lit[std::size_t(batch.node)] == 1 ? 1.0f : 0.0f) : 1.0f;
+                emit(b, f.world * (*global)[std::size_t(batch.node)], -1, glow);
+            }
+            for (int b : lm->skinned) {
+                const gltf::Node& node = data.nodes[std::size_t(lm->batches[std::size_t(b)].node)];
+                const gltf::Skin& skin = data.skins[std::size_t(node.skin)];
+                int joints = int(out.joints.size());
+                for (std::size_t j = 0; j < skin.joints.size(); ++j)
+                    out.joints.push_back((*global)[std::size_t(skin.joints[j])] * skin.inverse_bind[j]);
+                emit(b, f.world, joints, 1);
+            }
+        }
+        for (int b : lm->glass)
+            emit(b, f.world * (*global)[std::size_t(lm->batches[std::size_t(b)].node)], -1, 1);
+    }
+    ctx.motion.forget_older_than(ctx.frame);
+    // Opaque: by primitive (one instanced draw each), near to far within; skinned ones apart.
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Sorted& a, const Sorted& b) {
+        auto ka = std::tuple(a.d.model, a.d.batch, a.d.joints >= 0);
+        auto kb = std::tuple(b.d.model, b.d.batch, b.d.joints >= 0);
+        if (ka != kb) return ka < kb;
+        return a.key < b.key;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Sorted& a, const Sorted& b) { return a.key > b.key; });
+    for (auto& s : opaque)
+        out.model_opaque.push_back(s.d);
+    for (auto& s : transparent)
+        out.model_transparent.push_back(s.d);
+    out.drawn += int(opaque.size() + transparent.size());
+}
+
+} // namespace
+
+DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned, ModelContext* models) {
+    DrawList out;
+    Scene* scene = world.scene();
+    if (!scene) return out;
+    RenderSettings& rs = scene->render_settings();
+    out.ambient = rs.ambient_intensity;
+
+    Walk walk{world, warned, {}, {}, {}, {}};
+    if (rs.sky) {
+        const MaterialDef& sky = walk.material(rs.sky);
+        out.sky_top = sky.color;
+        out.sky_horizon = lerp(sky.color, sky.pattern_color, 0.35);
+    } else {
+        // No sky: a day sky dimmed with the light level.
+        out.sky_top = out.sky_top * std::clamp(out.ambient, 0.05, 1.0);
+        out.sky_horizon = out.sky_horizon * std::clamp(out.ambient, 0.05, 1.0);
+    }
+    for (Object* root : scene->roots())
+        walk.visit(*root, Mat4{});
+
+    Camera* cam = active_camera(walk.cameras);
+    if (!cam) return out;
+    out.has_camera = true;
+    Object& co = cam->object();
+    out.eye = co.position();
+    out.near_clip = std::max(0.01, cam->near_clip_plane);
+    out.far_clip = std::max(out.near_clip + 1, cam->far_clip_plane);
+    out.view = view_matrix(out.eye, co.rotation());
+    out.projection = perspective(cam->field_of_view, aspect, out.near_clip, out.far_clip);
+    Frustum frustum(out.projection * out.view);
+
+    struct Sorted {
+        double distance;
+        DrawInstance d;
+    };
+    std::array<std::array<std::vector<Sorted>, kPatterns>, kShapeKinds> opaque, transparent;
+    for (auto& f : walk.shapes) {
+        Shape& s = *f.shape;
+        Mat4 m = f.model * Mat4::trs(s.center, Quat{}, s.size);
+        Vec3 center = f.model.transform_point(s.center);
+        Vec3 axes = f.model.axis_lengths();
+        double grow = std::max({axes.x, axes.y, axes.z});
+        if (!frustum.sees(center, bounding_radius(s.kind, s.size) * grow)) {
+            ++out.culled;
+            continue;
+        }
+        Material name = s.material;
+        Vec2 offset;
+        if (f.renderer && !f.renderer->materials.empty()) {
+            name = f.renderer->materials.front().material;
+            offset = f.renderer->texture_offset(0, "_MainTex");
+        }
+        const MaterialDef& mat = walk.material(name);
+        Sorted item{(center - out.eye).length(), {}};
+        fill(item.d, m, mat, offset, s.size * axes);
+        auto k = static_cast<std::size_t>(s.kind);
+        auto p = static_cast<std::size_t>(pattern_number(mat.pattern));
+        (mat.alpha < 1 ? transparent : opaque)[k][p].push_back(item);
+        ++out.drawn;
+    }
+    for (std::size_t k = 0; k < kShapeKinds; ++k)
+        for (std::size_t p = 0; p < kPatterns; ++p) {
+            // Near to far lets the depth test skip most hidden pixels; see-through ones far to near.
+            auto& o = opaque[k][p];
+            auto& t = transparent[k][p];
+            std::sort(o.begin(), o.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
+            std::sort(t.begin(), t.end(), [](auto& a, auto& b) { return a.distance > b.distance; });
+            for (auto& s : o)
+                out.opaque[k][p].push_back(s.d);
+            for (auto& s : t)
+                out.transparent[k][p].push_back(s.d);
+        }
+
+    if (models) add_models(walk, *models, frustum, out);
+
+    for (auto& l : walk.lamps) {
+        if (l.light->intensity <= 0 || !frustum.sees(l.position, std::max(0.1, l.light->range))) continue;
+        Lamp lamp;
+        lamp.position = l.position;
+        lamp.color = l.light->color * l.light->intensity;
+        lamp.range = std::max(0.1, l.light->range);
+        lamp.direction = l.forward;
+        if (l.light->spot_angle > 0)
+            lamp.cos_cutoff = std::cos(deg2rad(std::min(l.light->spot_angle, 179.0) / 2));
+        out.visible_lamps.push_back(lamp);
+    }
+    out.shaded_lamps = out.visible_lamps;
+    std::sort(out.shaded_lamps.begin(), out.shaded_lamps.end(), [&](const Lamp& a, const Lamp& b) {
+        return (a.position - out.eye).length() < (b.position - out.eye).length();
+    });
+    if (out.shaded_lamps.size() > kMaxShadedLamps) out.shaded_lamps.resize(kMaxShadedLamps);
+    return out;
+}
+
+} // namespace engine
+
+namespace engine {
+
+LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int tile, int per_tile) {
+    LampTiles out;
+    out.columns = (width + tile - 1) / tile;
+    out.rows = (height + tile - 1) / tile;
+    std::size_t tiles = std::size_t(out.columns) * std::size_t(out.rows);
+    out.ids.assign(tiles * std::size_t(per_tile), 0);
+    if (list.shaded_lamps.empty() || tiles == 0) return out;
+    Mat4 vp = list.projection * list.view;
+    std::vector<float> best(tiles * std::size_t(per_tile), 0.0f);
+    for (std::size_t i = 0; i < list.shaded_lamps.size() && i < 255; ++i) {
+        const Lamp& l = list.shaded_lamps[i];
+        // The sphere round what the lamp can light: all of its range, or a cone's part of it.
+        Vec3 c = l.position;
+        double r = l.range;
+        if (l.cos_cutoff > 0.64) { // half-angle under 50 degrees
+            double ca = l.cos_cutoff, sa = std::sqrt(1 - ca * ca);
+            c = l.position + l.direction * (l.range * 0.5);
+            r = l.range * std::max(0.5, std::hypot(ca - 0.5, sa));
+        }
+        // Its box's corners on the screen; one behind the eye makes the rect the whole screen.
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        bool behind = false;
+        for (int k = 0; k < 8; ++k) {
+            Vec3 p{c.x + (k & 1 ? r : -r), c.y + (k & 2 ? r : -r), c.z + (k & 4 ? r : -r)};
+            double w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+            if (w < list.near_clip) {
+                behind = true;
+                break;
+            }
+            double x = (vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3)) / w;
+            double y = (vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3)) / w;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        if (behind) x0 = y0 = -1, x1 = y1 = 1;
+        if (x1 < -1 || y1 < -1 || x0 > 1 || y0 > 1) continue;
+        auto col = [&](double ndc) {
+            return std::clamp(int((ndc * 0.5 + 0.5) * width) / tile, 0, out.columns - 1);
+        };
+        auto row = [&](double ndc) {
+            return std::clamp(int((ndc * 0.5 + 0.5) * height) / tile, 0, out.rows - 1);
+        };
+        // How much it matters: bright, wide and near ones first.
+        double weight = (l.color.x + l.color.y + l.color.z + 0.01) * l.range /
+                        ((l.position - list.eye).length() + l.range);
+        for (int ty = row(y0); ty <= row(y1); ++ty)
+            for (int tx = col(x0); tx <= col(x1); ++tx) {
+                std::size_t at =
+                    (std::size_t(ty) * std::size_t(out.columns) + std::size_t(tx)) * std::size_t(per_tile);
+                // Insert by weight, dropping the weakest past `per_tile`.
+                std::uint8_t id = std::uint8_t(i + 1);
+                float w = float(weight);
+                for (int k = 0; k < per_tile; ++k) {
+                    std::size_t s = at + std::size_t(k);
+                    if (out.ids[s] == 0 || w > best[s]) {
+                        std::swap(out.ids[s], id);
+                        std::swap(best[s], w);
+                        if (id == 0) break;
+                    }
+                }
+            }
+    }
+    for (std::size_t t = 0; t < tiles; ++t)
+        if (out.ids[t * std::size_t(per_tile)]) ++out.lit_tiles;
+    return out;
+}
+
+SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size) {
+    // The camera's forward and the half-extents of its view at one metre, from its matrices.
+    Vec3 forward = Vec3{list.view.at(2, 0), list.view.at(2, 1), list.view.at(2, 2)} * -1.0;
+    double ty = 1 / std::max(1e-6, double(list.projection.at(1, 1)));
+    double tx = 1 / std::max(1e-6, double(list.projection.at(0, 0)));
+    double far = std::min(distance, list.far_clip);
+    // The sphere through the slice's far corners, its centre on the view's axis.
+    double k = tx * tx + ty * ty;
+    double along = std::min(far, 0.5 * far * (1 + k));
+    Vec3 center = list.eye + forward * along;
+    double radius = std::sqrt((far - along) * (far - along) + far * far * k);
+    // The sun's frame: z towards the sun.
+    Vec3 lz = to_sun.normalized();
+    Vec3 lx = cross(std::abs(lz.y) > 0.99 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}, lz).normalized();
+    Vec3 ly = cross(lz, lx);
+    double texel_m = 2 * radius / size;
+    double cx = std::floor(dot(center, lx) / texel_m) * texel_m,
+           cy = std::floor(dot(center, ly) / texel_m) * texel_m;
+    double cz = dot(center, lz);
+    double z_near = cz + radius + reach, z_far = cz - radius; // larger z: nearer the sun
+    Mat4 m;
+    m.m.fill(0);
+    auto row = [&](int r, Vec3 axis, double scale, double offset) {
+        m.at(r, 0) = float(axis.x * scale), m.at(r, 1) = float(axis.y * scale),
+                m.at(r, 2) = float(axis.z * scale);
+        m.at(r, 3) = float(offset);
+    };
+    row(0, lx, 1 / radius, -cx / radius);
+    row(1, ly, 1 / radius, -cy / radius);
+    // Depth -1 at the sun's end of the box, 1 at the far end.
+    double depth = z_near - z_far;
+    row(2, lz, -2 / depth, (z_near + z_far) / depth);
+    m.at(3, 3) = 1;
+    SunShadow out;
+    out.view_projection = m;
+    Mat4 bias;
+    for (int r = 0; r < 3; ++r)
+        bias.at(r, r) = 0.5f, bias.at(r, 3) = 0.5f;
+    out.lookup = bias * m;
+    out.texel = 1.0 / size;
+    out.center = center;
+    out.to_sun = lz;
+    out.radius = radius;
+    return out;
+}
+
+} // namespace engine

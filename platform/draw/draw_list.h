@@ -1,0 +1,127 @@
+#pragma once
+// What one frame of the 3D view draws, read from the world after the frame: the view of the
+// active camera, each visible shape as an instance of its kind's mesh with its material, the
+// lamps, the sky and the light level. Built without GL so it can be checked headless.
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/components/render.h"
+#include "platform/draw/view.h"
+
+namespace engine {
+
+class World;
+
+inline constexpr int kShapeKinds = 6;
+inline constexpr int kPatterns = 9;        // none, then the eight named ones
+inline constexpr int kMaxShadedLamps = 32; // nearest lamps in view; each screen tile takes a few of them
+// Drawn for a material name that is in no library.
+inline constexpr Vec3 kMissingColor{1, 0, 1};
+
+// One shape, laid out as the instance attributes of the mesh shader.
+struct DrawInstance {
+    float model[12];  // the rows of the affine model matrix (unit mesh to world)
+    float color[4];   // rgb, alpha
+    float pattern[4]; // pattern colour, pattern number (0 none)
+    float params[4];  // pattern scale in metres, emissive, texture offset x, y
+    float size[4];    // the shape's extent in metres along its own axes, for the pattern
+};
+static_assert(sizeof(DrawInstance) == 28 * sizeof(float));
+
+// One batch of a model at one place: its transform to the world (the node's, or the model's
+// for batches baked in its frame and skinned ones), the paint that replaces one material's
+// colour, how much its glow shows and its alpha.
+struct ModelInstance {
+    float model[12]; // rows of the affine matrix
+    float paint[4];  // rgb, and the index of the material it recolours (-1: none)
+    float shade[4];  // glow (0 dark .. 1 lit), alpha, unused, unused
+};
+static_assert(sizeof(ModelInstance) == 20 * sizeof(float));
+
+struct LoadedModel;
+struct ModelDraw {
+    const LoadedModel* model = nullptr;
+    int batch = 0;   // of LoadedModel::batches
+    int joints = -1; // skinned: its joint matrices start here in DrawList::joints
+    ModelInstance instance;
+};
+
+class ModelLibrary;
+class FigureMotion;
+// What drawing models needs beyond the world: where they come from, the figures' clip state,
+// the game time since the last frame and a frame count.
+struct ModelContext {
+    ModelLibrary& library;
+    FigureMotion& motion;
+    double dt = 0;
+    std::uint64_t frame = 0;
+};
+
+struct Lamp {
+    Vec3 position, color; // colour times intensity
+    double range = 10;
+    Vec3 direction;         // spot lamps: along the object's forward
+    double cos_cutoff = -2; // cosine of half the cone; -2 for a point lamp
+};
+
+struct DrawList {
+    bool has_camera = false;
+    Mat4 view, projection;
+    Vec3 eye;
+    double near_clip = 0.3, far_clip = 1000;
+    // By shape kind and pattern: each pair is one instanced draw.
+    using Batches = std::array<std::array<std::vector<DrawInstance>, kPatterns>, kShapeKinds>;
+    Batches opaque, transparent;
+    // Opaque ones grouped by primitive, so that each group is one instanced draw; see-through
+    // ones far to near.
+    std::vector<ModelDraw> model_opaque, model_transparent;
+    std::vector<Mat4> joints;
+    std::vector<Lamp> shaded_lamps;  // the nearest visible ones, at most kMaxShadedLamps
+    std::vector<Lamp> visible_lamps; // every lamp in view, for their glow
+    Vec3 sky_top{0.36, 0.58, 0.9}, sky_horizon{0.75, 0.85, 0.95};
+    double ambient = 1;
+    int drawn = 0, culled = 0;
+};
+
+// Material names that were missing are logged once each through `warned`.
+// Models are drawn only with a `models` context.
+DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned,
+                         ModelContext* models = nullptr);
+
+// Which lamps light each screen tile of `tile` pixels: at most `per_tile` of them, the ones that
+// matter most there, so a pixel's cost does not grow with the lamps of the street. `ids` holds
+// `per_tile` bytes a tile, row by row from the bottom left as GL counts: an index into
+// `shaded_lamps` plus 1, 0 for none (the rest of the tile's bytes are 0 too).
+struct LampTiles {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> ids;
+    int lit_tiles = 0;
+};
+LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int tile, int per_tile);
+
+// The sun's shadow map over the near part of the view: an orthographic box round the view's
+// first `distance` metres (a sphere, so it does not swim as the view turns), its centre
+// snapped to whole texels of a `size`-texel map so edges do not crawl as the view moves,
+// reaching `reach` metres further towards the sun for the casters.
+struct SunShadow {
+    Mat4 view_projection; // world to the map's clip space
+    Mat4 lookup;          // world to 0..1 map coordinates and depth
+    double texel = 0;     // one texel in 0..1 map coordinates
+    Vec3 center, to_sun;  // the sphere the map covers, and the way to the sun
+    double radius = 0;
+    // Whether something at `p` reaching `extent` metres can shadow the covered sphere.
+    bool may_shade(Vec3 p, double extent) const {
+        Vec3 d = p - center;
+        Vec3 across = d - to_sun * dot(d, to_sun);
+        return across.length() < radius + extent && dot(d, to_sun) > -radius - extent;
+    }
+};
+SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size);
+
+// 0 for no pattern; 1.. in the order the shader knows them.
+int pattern_number(const std::string& pattern);
+
+} // namespace engine

@@ -1,0 +1,331 @@
+#include "platform/render/scene_shaders.h"
+
+namespace engine::shaders {
+
+// Light in linear terms: the sky and ground (a hemisphere) and the sun's angle per vertex, since
+// the faces are flat or gently curved and a software renderer pays for every value it
+// interpolates; the sun's shadow, the lamps and the fog per pixel.
+static const char* const kVertexCommon = R"(
+uniform mat4 u_view_projection;
+uniform vec3 u_eye;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sky_color;
+uniform vec3 u_ground_color;
+uniform mat4 u_shadow_matrix;
+out vec3 v_ambient;
+out float v_sun;
+out vec3 v_from_eye; // exact when interpolated, unlike a distance: faces can be hundreds of metres long
+#if TEXTURED
+out vec2 v_tex;      // the detail texture's coordinates, in metres
+#endif
+flat out vec4 v_color;
+flat out vec4 v_emissive; // rgb; a: the detail texture's layer + 1, 0 for none
+#if SHADOWS
+out vec3 v_shadow; // the ortho sun map is affine, so per vertex is exact
+#endif
+#if LAMPS
+out vec3 v_world;
+out vec3 v_normal;
+#endif
+void light_vertex(vec3 world, vec3 n) {
+#if !DEPTH_ONLY
+    v_ambient = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y);
+    v_sun = max(dot(n, u_sun_direction), 0.0);
+    v_from_eye = world - u_eye;
+#if SHADOWS
+    // Lifted off the surface along its normal, so a face does not shadow itself.
+    v_shadow = (u_shadow_matrix * vec4(world + n * 0.06, 1.0)).xyz;
+#endif
+#if LAMPS
+    v_world = world;
+    v_normal = n;
+#endif
+#endif
+    gl_Position = u_view_projection * vec4(world, 1.0);
+}
+)";
+
+const std::string kShapeVertex = std::string(kVertexCommon) + R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 i_row0;
+layout(location = 3) in vec4 i_row1;
+layout(location = 4) in vec4 i_row2;
+layout(location = 5) in vec4 i_color;
+layout(location = 6) in vec4 i_pattern;
+layout(location = 7) in vec4 i_params;
+layout(location = 8) in vec4 i_size;
+#if PATTERN
+out vec2 v_metres;              // the face's two axes, in metres
+out vec2 v_uv;                  // the same in pattern repeats, scrolled by the texture offset
+flat out vec3 v_pattern_color;
+flat out vec4 v_face;           // top face?, road along x?, half the road's width, repeat in metres
+#endif
+void main() {
+    mat4 model = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+    vec4 world = model * vec4(a_position, 1.0);
+    vec3 n = normalize(transpose(inverse(mat3(model))) * a_normal);
+    vec3 local = a_position * i_size.xyz;
+    vec3 an = abs(a_normal);
+    bool top = an.y > 0.5;
+    vec2 metres = top ? local.xz : (an.x > 0.5 ? local.zy : local.xy);
+#if TEXTURED
+    v_tex = metres;
+#endif
+    v_color = i_color;
+    v_emissive = vec4(i_color.rgb * i_params.y, i_size.w);
+#if PATTERN
+    v_metres = metres;
+    v_uv = metres / i_params.x + i_params.zw;
+    v_pattern_color = i_pattern.rgb;
+    bool along_x = i_size.x > i_size.z;
+    v_face = vec4(top ? 1.0 : 0.0, along_x ? 1.0 : 0.0, 0.5 * (along_x ? i_size.z : i_size.x), i_params.x);
+#endif
+    light_vertex(world.xyz, n);
+}
+)";
+
+const std::string kModelVertex = std::string(kVertexCommon) + R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_joints;
+layout(location = 4) in vec4 a_weights;
+layout(location = 5) in vec4 a_color;    // rgb, material index
+layout(location = 6) in vec4 a_emissive; // rgb, texture layer + 1 (+ 16: only at night)
+layout(location = 7) in vec4 i_row0;
+layout(location = 8) in vec4 i_row1;
+layout(location = 9) in vec4 i_row2;
+layout(location = 10) in vec4 i_paint;   // rgb, the material it recolours
+layout(location = 11) in vec4 i_shade;   // glow, alpha
+uniform float u_night;
+#if SKIN
+uniform mat4 u_joints[32];
+#endif
+void main() {
+    mat4 model = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+#if SKIN
+    mat4 skin = a_weights.x * u_joints[int(a_joints.x)] + a_weights.y * u_joints[int(a_joints.y)] +
+                a_weights.z * u_joints[int(a_joints.z)] + a_weights.w * u_joints[int(a_joints.w)];
+    model = model * skin;
+#endif
+    vec4 world = model * vec4(a_position, 1.0);
+    vec3 n = normalize(mat3(model) * a_normal);
+#if TEXTURED
+    v_tex = a_uv;
+#endif
+    bool painted = abs(a_color.w - i_paint.w) < 0.5;
+    v_color = vec4(painted ? i_paint.rgb : a_color.rgb, i_shade.y);
+    float flags = a_emissive.w;
+    float glow = i_shade.x * (flags >= 15.5 ? u_night : 1.0);
+    v_emissive = vec4(a_emissive.rgb * glow, mod(flags, 16.0));
+    light_vertex(world.xyz, n);
+}
+)";
+
+const char* const kSurfaceFragment = R"(
+precision highp sampler2DArray;
+precision highp sampler2DShadow;
+in vec3 v_ambient;
+in float v_sun;
+in vec3 v_from_eye;
+#if TEXTURED
+in vec2 v_tex;
+#endif
+flat in vec4 v_color;
+flat in vec4 v_emissive;
+#if PATTERN
+in vec2 v_metres;
+in vec2 v_uv;
+flat in vec3 v_pattern_color;
+flat in vec4 v_face;
+#endif
+#if SHADOWS
+in vec3 v_shadow;
+uniform sampler2DShadow u_shadow;
+#endif
+#if LAMPS
+in vec3 v_world;
+in vec3 v_normal;
+uniform sampler2D u_tiles;
+uniform vec4 u_lamp_position[32]; // xyz, range
+uniform vec4 u_lamp_color[32];
+uniform vec4 u_lamp_spot[32];     // direction, cosine of half the cone (-2: a point lamp)
+#endif
+uniform vec3 u_sun_color;
+uniform vec3 u_fog_color; // as shown
+uniform vec2 u_fog_range;
+uniform float u_time;
+uniform sampler2DArray u_textures;
+uniform float u_texture_scale[8]; // metres per repeat, by layer
+out vec4 frag;
+
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float band(float x, float width) { return step(abs(x), width); }
+
+#if PATTERN
+// The pattern's weight at this point: 0 the base colour, 1 the pattern colour.
+float pattern() {
+    bool top = v_face.x > 0.5, along_x = v_face.y > 0.5;
+    vec2 uv = v_uv;
+#if PATTERN == 1 // road: edge lines and a dashed centre line along the longer side
+    if (!top) return 0.0;
+    float across = along_x ? v_metres.y : v_metres.x;
+    float along = along_x ? uv.x : uv.y;
+    float edge = band(abs(across) - (v_face.z - 0.45), 0.08);
+    float dash = band(across, 0.08) * step(0.5, fract(along));
+    return max(edge, dash);
+#elif PATTERN == 2 // stripes
+    return step(0.5, fract(uv.x));
+#elif PATTERN == 3 // checker
+    return mod(floor(uv.x) + floor(uv.y), 2.0);
+#elif PATTERN == 4 // windows on the walls, a plain roof
+    if (top) return 0.0;
+    vec2 cell = fract(uv);
+    float lit = step(0.35, hash(floor(uv)));
+    return band(cell.x - 0.5, 0.28) * band(cell.y - 0.55, 0.25) * (0.55 + 0.45 * lit);
+#elif PATTERN == 5 // grass: patches of two greens
+    return (hash(floor(v_metres * 1.7)) * 0.6 + hash(floor(v_metres * 0.45)) * 0.4) * 0.55;
+#elif PATTERN == 6 // water: moving ripples
+    float w = sin(v_metres.x * 1.3 + u_time * 1.7) * sin(v_metres.y * 1.1 - u_time * 1.3);
+    return smoothstep(0.55, 1.0, w);
+#elif PATTERN == 7 // bricks: rows half a brick apart, mortar in the pattern colour
+    vec2 b = vec2(uv.x, uv.y * 2.0);
+    b.x += 0.5 * mod(floor(b.y), 2.0);
+    vec2 f = fract(b);
+    return 1.0 - step(0.05, f.x) * step(0.1, f.y);
+#elif PATTERN == 8 // zebra crossing: bars across the road
+    if (!top) return 0.0;
+    return step(0.5, fract((along_x ? v_metres.x : v_metres.y) / v_face.w + 0.25));
+#else
+    return 0.0;
+#endif
+}
+#endif
+
+#if SHADOWS
+// One tap of the hardware's filtered comparison (2x2 texels): edges a texel soft. More taps
+// would be softer, but each costs a software renderer about a tenth of the frame.
+float sunlit() {
+    vec3 s = v_shadow;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    return texture(u_shadow, s);
+}
+#endif
+
+#if LAMPS
+// The lamps of this pixel's screen tile: at most four, whatever the number in the street.
+vec3 lamplight() {
+    vec4 ids = texelFetch(u_tiles, ivec2(gl_FragCoord.xy) / 64, 0) * 255.0;
+    vec3 n = normalize(v_normal);
+    vec3 sum = vec3(0.0);
+    for (int k = 0; k < 4; ++k) {
+        float id = ids[k];
+        if (id < 0.5) break;
+        int i = int(id + 0.5) - 1;
+        vec3 d = u_lamp_position[i].xyz - v_world;
+        float dist = length(d);
+        float fall = clamp(1.0 - dist / u_lamp_position[i].w, 0.0, 1.0);
+        vec3 l = d / max(dist, 0.001);
+        float cone = 1.0;
+        if (u_lamp_spot[i].w > -1.5)
+            cone = smoothstep(u_lamp_spot[i].w, u_lamp_spot[i].w + 0.08, dot(-l, u_lamp_spot[i].xyz));
+        sum += u_lamp_color[i].rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
+    }
+    return sum;
+}
+#endif
+
+// Filmic tone curve (a fit of ACES), then the display's gamma, as 2 (a square root is far
+// cheaper than a power in software, and the colours are squared to match).
+vec3 to_display(vec3 c) {
+    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+    return sqrt(c);
+}
+
+void main() {
+    vec3 albedo = v_color.rgb;
+#if PATTERN
+    albedo = mix(albedo, v_pattern_color, pattern());
+#endif
+#if TEXTURED
+    int layer = int(v_emissive.a + 0.5) - 1;
+    albedo *= texture(u_textures, vec3(v_tex / u_texture_scale[layer], float(layer))).rgb * 2.0;
+#endif
+    vec3 light = v_ambient;
+    float sun = v_sun;
+#if SHADOWS
+    if (sun > 0.0) sun *= sunlit();
+#endif
+    light += u_sun_color * sun;
+#if LAMPS
+    light += lamplight();
+#endif
+    vec3 c = to_display(albedo * light + v_emissive.rgb);
+    float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+    frag = vec4(mix(c, u_fog_color, fog), v_color.a);
+}
+)";
+
+const char* const kDepthFragment = R"(
+out vec4 frag;
+void main() {
+    frag = vec4(1.0);
+}
+)";
+
+// The sky: a strip of bands down the screen, coloured at its corners by how far up they look.
+const char* const kSkyVertex = R"(
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform mat4 u_view_projection;
+uniform float u_bands;
+out vec3 v_colour;
+void main() {
+    vec2 p = vec2(float(gl_VertexID % 2), float(gl_VertexID / 2) / u_bands) * 2.0 - 1.0;
+    mat4 to_world = inverse(u_view_projection);
+    vec4 far = to_world * vec4(p, 1.0, 1.0);
+    vec4 near = to_world * vec4(p, -1.0, 1.0);
+    float up = normalize(far.xyz / far.w - near.xyz / near.w).y;
+    v_colour = mix(u_horizon, u_top, clamp(up * 2.5, 0.0, 1.0));
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec3 v_colour;
+out vec4 frag;
+void main() {
+    frag = vec4(v_colour, 1.0);
+}
+)";
+
+const char* const kGlowVertex = R"(
+layout(location = 0) in vec3 a_center;
+layout(location = 1) in vec4 a_color; // rgb, size in metres
+layout(location = 2) in vec2 a_corner;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+out vec2 v_corner;
+out vec3 v_color;
+void main() {
+    vec4 c = u_view * vec4(a_center, 1.0);
+    c.xy += a_corner * a_color.w;
+    v_corner = a_corner;
+    v_color = a_color.rgb;
+    gl_Position = u_projection * c;
+}
+)";
+
+const char* const kGlowFragment = R"(
+in vec2 v_corner;
+in vec3 v_color;
+out vec4 frag;
+void main() {
+    float d = 1.0 - length(v_corner);
+    if (d <= 0.0) discard;
+    frag = vec4(v_color * d * d, 1.0);
+}
+)";
+
+} // namespace engine::shaders

@@ -1,0 +1,129 @@
+#include "platform/ui/layout.h"
+
+#include <algorithm>
+
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace engine {
+
+double ui_scale(Vec2 screen) {
+    return std::min(screen.x / kReferenceWidth, screen.y / kReferenceHeight);
+}
+
+ScreenRect place(const UiRect& r, Vec2 screen) {
+    double s = ui_scale(screen);
+    double w = r.size.x * s, h = r.size.y * s;
+    double px = r.anchor.x * screen.x + r.offset.x * s, py = r.anchor.y * screen.y + r.offset.y * s;
+    return {px - r.pivot.x * w, py - r.pivot.y * h, w, h};
+}
+
+bool UiItem::interactive() const {
+    return (button && button->interactable) || slider || control;
+}
+
+namespace {
+
+template <class T>
+T* live(const Object& o) {
+    auto r = o.get_component<T>();
+    return r && r->live() ? r.get() : nullptr;
+}
+
+void collect(Object& o, Vec2 screen, int scheme, std::vector<UiItem>& out) {
+    if (!o.active_in_hierarchy()) return;
+    if (UiRect* r = live<UiRect>(o)) {
+        UiItem item;
+        item.object = &o;
+        item.rect = r;
+        item.button = live<Button>(o);
+        item.text = live<Text>(o);
+        item.slider = live<Slider>(o);
+        if (DrivingControl* c = live<DrivingControl>(o); c && c->in_scheme(scheme)) item.control = c;
+        DrivingControl* any_control = live<DrivingControl>(o);
+        // A control of another scheme is not on screen at all.
+        if (!any_control || item.control) {
+            item.box = place(*r, screen);
+            item.blocks = r->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
+                          item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
+            out.push_back(item);
+        }
+    }
+    for (Object* c : o.children())
+        collect(*c, screen, scheme, out);
+}
+
+} // namespace
+
+std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
+    std::vector<UiItem> items;
+    for (Object* root : scene.roots())
+        collect(*root, screen, control_scheme, items);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const UiItem& a, const UiItem& b) { return a.rect->layer < b.rect->layer; });
+    return items;
+}
+
+int covering_item(const std::vector<UiItem>& items) {
+    for (int i = int(items.size()) - 1; i >= 0; --i)
+        if (items[std::size_t(i)].blocks && items[std::size_t(i)].rect->alpha >= 1) return i;
+    return -1;
+}
+
+const UiItem* hit(const std::vector<UiItem>& items, Vec2 p) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->interactive() && it->box.contains(p)) return &*it;
+        if (it->blocks) return nullptr;
+    }
+    return nullptr;
+}
+
+const UiItem* reachable(const std::vector<UiItem>& items, const Button& button) {
+    for (auto& item : items)
+        if (item.button == &button) {
+            const UiItem* top = hit(items, item.box.center());
+            return top && top->object == item.object ? top : nullptr;
+        }
+    return nullptr;
+}
+
+bool op_matches(std::string_view pattern, std::string_view op) {
+    if (!pattern.empty() && pattern.back() == '*')
+        return op.starts_with(pattern.substr(0, pattern.size() - 1));
+    return pattern == op;
+}
+
+const UiItem* button_for_ops(const std::vector<UiItem>& items, const std::vector<std::string>& ops) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->button && it->button->interactable)
+            for (auto& b : it->button->bindings)
+                for (auto& pattern : ops)
+                    if (op_matches(pattern, b.op)) return &*it;
+        if (it->blocks) return nullptr;
+    }
+    return nullptr;
+}
+
+const UiItem* button_for_binding(const std::vector<UiItem>& items, std::string_view op,
+                                 std::string_view arg) {
+    auto arg_text = [](const Arg& a) {
+        return a.kind == Arg::Kind::Int      ? std::to_string(a.i)
+               : a.kind == Arg::Kind::String ? a.s
+                                             : std::string();
+    };
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->button && it->button->interactable)
+            for (auto& b : it->button->bindings)
+                if (b.op == op && arg_text(b.arg) == arg) return &*it;
+        if (it->blocks) return nullptr;
+    }
+    return nullptr;
+}
+
+ScreenRect interstitial_close(Vec2 screen) {
+    double s = ui_scale(screen);
+    return {screen.x - 90 * s, 20 * s, 70 * s, 70 * s};
+}
+
+} // namespace engine

@@ -1,0 +1,157 @@
+#include "platform/draw/draw_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../platform/harness.h"
+#include "platform/components/lights_camera.h"
+#include "platform/core/value.h"
+#include "platform/services/standard_services.h"
+
+using namespace engine;
+
+namespace {
+
+// A camera at the origin looking along +z (far clip 100); in front of it a box of a scene
+// material, a box of a material no library has, one whose renderer overrides its material, one
+// with its renderer switched off, one behind the camera and one past the far clip; a street
+// lamp, a headlight and a lamp switched off.
+const char* kStreet = R"({
+  "ambient_intensity": 0.4,
+  "sky": "dusk",
+  "materials": {
+    "dusk": {"color": [0.2, 0.1, 0.3], "pattern_color": [1, 0.6, 0.2]},
+    "brick": {"color": [0.6, 0.3, 0.2], "pattern": "bricks", "scale": 0.5},
+    "glass": {"color": [0.3, 0.4, 0.5], "alpha": 0.5}
+  },
+  "objects": [
+    {"name": "Camera", "components": [{"type": "Camera", "far_clip_plane": 100, "field_of_view": 60}]},
+    {"name": "Wall", "position": [0, 0, 10], "components": [{"type": "Shape", "kind": "box", "material": "brick"}]},
+    {"name": "Odd", "position": [1, 0, 10], "components": [{"type": "Shape", "kind": "sphere", "material": "nowhere"}]},
+    {"name": "Odd2", "position": [-1, 0, 10], "components": [{"type": "Shape", "kind": "sphere", "material": "nowhere"}]},
+    {"name": "Pane", "position": [0, 1, 10], "components": [
+      {"type": "Shape", "kind": "plane", "material": "brick"},
+      {"type": "Renderer", "materials": [{"material": "glass", "offsets": {"_MainTex": [0.25, 0]}}]}]},
+    {"name": "Hidden", "position": [0, 2, 10], "components": [
+      {"type": "Shape", "kind": "box", "material": "brick"}, {"type": "Renderer", "enabled": false, "materials": ["brick"]}]},
+    {"name": "Behind", "position": [0, 0, -10], "components": [{"type": "Shape", "kind": "box", "material": "brick"}]},
+    {"name": "Far", "position": [0, 0, 150], "components": [{"type": "Shape", "kind": "box", "material": "brick"}]},
+    {"name": "Lamp", "position": [3, 4, 20], "components": [{"type": "Light", "range": 12, "intensity": 2}]},
+    {"name": "Head", "position": [0, 1, 5], "components": [{"type": "Light", "range": 30, "spot_angle": 60}]},
+    {"name": "Off", "position": [0, 1, 6], "components": [{"type": "Light", "enabled": false}]}
+  ]})";
+
+struct DrawLists : ::testing::Test {
+    World world{test::quiet_options(), standard_services()};
+    std::set<std::string> warned;
+    void SetUp() override {
+        world.load_scene_file(test::write_temp("street.json", kStreet));
+        world.frame();
+        ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
+    }
+    DrawList build() { return build_draw_list(world, 16.0 / 9.0, warned); }
+    static std::size_t count(const DrawList::Batches& b, Shape::Kind k, int pattern) {
+        return b[std::size_t(k)][std::size_t(pattern)].size();
+    }
+};
+
+TEST_F(DrawLists, WhatTheCameraSeesIsDrawnWithItsMaterial) {
+    DrawList d = build();
+    ASSERT_TRUE(d.has_camera);
+    EXPECT_EQ(d.drawn, 4) << "wall, two odd spheres, pane";
+    EXPECT_EQ(d.culled, 2) << "behind the camera and past the far clip";
+    ASSERT_EQ(count(d.opaque, Shape::Kind::Box, pattern_number("bricks")), 1u);
+    const DrawInstance& wall = d.opaque[0][std::size_t(pattern_number("bricks"))][0];
+    EXPECT_NEAR(wall.color[0], 0.36, 1e-6) << "linear: light adds up in linear terms";
+    EXPECT_FLOAT_EQ(wall.params[0], 0.5f) << "the pattern's repeat";
+    EXPECT_FLOAT_EQ(wall.model[3], 0) << "x of the wall's place";
+    EXPECT_FLOAT_EQ(wall.model[11], 10) << "z of the wall's place";
+    // The renderer's material wins over the shape's, with its texture offset; see-through.
+    ASSERT_EQ(count(d.transparent, Shape::Kind::Plane, 0), 1u);
+    const DrawInstance& pane = d.transparent[std::size_t(Shape::Kind::Plane)][0][0];
+    EXPECT_FLOAT_EQ(pane.color[3], 0.5f);
+    EXPECT_FLOAT_EQ(pane.params[2], 0.25f);
+    EXPECT_DOUBLE_EQ(d.ambient, 0.4);
+    EXPECT_DOUBLE_EQ(d.sky_top.x, 0.2);
+    EXPECT_DOUBLE_EQ(d.far_clip, 100);
+}
+
+TEST_F(DrawLists, AMissingMaterialIsLoudAndLoggedOnce) {
+    build();
+    DrawList d = build();
+    ASSERT_EQ(count(d.opaque, Shape::Kind::Sphere, 0), 2u);
+    for (auto& s : d.opaque[std::size_t(Shape::Kind::Sphere)][0]) {
+        EXPECT_FLOAT_EQ(s.color[0], float(kMissingColor.x));
+        EXPECT_FLOAT_EQ(s.color[1], float(kMissingColor.y));
+        EXPECT_GT(s.params[1], 0) << "glows, so it shows at night too";
+    }
+    int lines = 0;
+    for (auto& e : world.trace().events())
+        if (to_json(e.data).find("nowhere") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(DrawLists, LampsInViewAreShadedNearestFirst) {
+    DrawList d = build();
+    ASSERT_EQ(d.visible_lamps.size(), 2u) << "the switched-off lamp gives no light";
+    ASSERT_EQ(d.shaded_lamps.size(), 2u);
+    const Lamp& head = d.shaded_lamps[0];
+    EXPECT_DOUBLE_EQ(head.position.z, 5);
+    EXPECT_NEAR(head.cos_cutoff, std::cos(deg2rad(30)), 1e-9);
+    EXPECT_NEAR(head.direction.z, 1, 1e-9);
+    const Lamp& lamp = d.shaded_lamps[1];
+    EXPECT_EQ(lamp.cos_cutoff, -2) << "a point lamp";
+    EXPECT_DOUBLE_EQ(lamp.color.x, 2) << "colour times intensity";
+}
+
+TEST_F(DrawLists, TheCameraWithTheHighestPriorityIsTheView) {
+    Scene& s = *world.scene();
+    Object& story = s.create_object("Story");
+    story.set_local_position({0, 0, 200});
+    story.set_local_rotation(Quat::euler(0, 180, 0)); // looking back along -z
+    story.add_component<Camera>().priority = 10;
+    DrawList d = build();
+    EXPECT_DOUBLE_EQ(d.eye.z, 200);
+    EXPECT_EQ(d.drawn, 6) << "looking back, every shape is in front of it and within its 1000 m";
+    story.set_active(false);
+    EXPECT_DOUBLE_EQ(build().eye.z, 0) << "the driving camera again";
+}
+
+TEST_F(DrawLists, NoCameraNoView) {
+    world.scene()->find("/Camera")->set_active(false);
+    DrawList d = build();
+    EXPECT_FALSE(d.has_camera);
+    EXPECT_EQ(d.drawn, 0);
+}
+
+TEST(CameraChoice, PriorityFirstThenTheLatestLive) {
+    World world{test::quiet_options(), standard_services()};
+    Scene& s = world.create_scene("cams");
+    auto& a = s.create_object("A").add_component<Camera>();
+    auto& b = s.create_object("B").add_component<Camera>();
+    world.frame();
+    EXPECT_EQ(active_camera({&a, &b}), &b) << "equal priority: the one live last";
+    a.object().set_active(false);
+    a.object().set_active(true);
+    EXPECT_EQ(active_camera({&a, &b}), &a);
+    b.priority = 1;
+    EXPECT_EQ(active_camera({&a, &b}), &b);
+    EXPECT_EQ(active_camera({}), nullptr);
+}
+
+TEST(Frustum, SeesWhatIsInFrontWithinTheClips) {
+    Mat4 vp = perspective(60, 1, 0.3, 100) * view_matrix({0, 0, 0}, Quat{});
+    Frustum f(vp);
+    EXPECT_TRUE(f.sees({0, 0, 10}, 0.5));
+    EXPECT_FALSE(f.sees({0, 0, -10}, 0.5));
+    EXPECT_FALSE(f.sees({0, 0, 120}, 0.5));
+    EXPECT_TRUE(f.sees({0, 0, 120}, 30)) << "a big thing reaching into view";
+    EXPECT_FALSE(f.sees({50, 0, 10}, 1)) << "far off to the side";
+    // +x is to the right on screen looking along +z.
+    Vec3 right = view_matrix({0, 0, 0}, Quat{}).transform_point({1, 0, 5});
+    EXPECT_GT(right.x, 0);
+    EXPECT_LT(right.z, 0) << "GL's view looks down -z";
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "platform/ui/layout.h"
+
+#include <gtest/gtest.h>
+
+#include "../platform/harness.h"
+#include "platform/services/standard_services.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+
+using namespace engine;
+
+namespace {
+
+struct Placement {
+    Vec2 anchor, pivot, offset, size, screen;
+    ScreenRect expected;
+};
+
+TEST(UiPlace, RectsFollowAnchorPivotAndTheWindowsScale) {
+    const Placement cases[] = {
+        // The reference screen: the middle, and the bottom right corner inset by 40.
+        {{0.5, 0.5}, {0.5, 0.5}, {0, 0}, {200, 100}, {1280, 720}, {540, 310, 200, 100}},
+        {{1, 1}, {1, 1}, {-40, -40}, {110, 170}, {1280, 720}, {1130, 510, 110, 170}},
+        // Twice the size: everything doubles.
+        {{1, 1}, {1, 1}, {-40, -40}, {110, 170}, {2560, 1440}, {2260, 1020, 220, 340}},
+        // Wider than the reference: height decides the scale, anchors stay on the screen's edges.
+        {{0, 0}, {0, 0}, {30, 30}, {240, 70}, {1920, 720}, {30, 30, 240, 70}},
+        {{1, 0}, {1, 0}, {-30, 30}, {90, 90}, {1920, 720}, {1800, 30, 90, 90}},
+    };
+    for (const auto& c : cases) {
+        UiRect r;
+        r.anchor = c.anchor, r.pivot = c.pivot, r.offset = c.offset, r.size = c.size;
+        ScreenRect got = place(r, c.screen);
+        EXPECT_DOUBLE_EQ(got.x, c.expected.x);
+        EXPECT_DOUBLE_EQ(got.y, c.expected.y);
+        EXPECT_DOUBLE_EQ(got.w, c.expected.w);
+        EXPECT_DOUBLE_EQ(got.h, c.expected.h);
+    }
+}
+
+TEST(UiOps, PatternsMatchExactlyOrByPrefix) {
+    EXPECT_TRUE(op_matches("Horn", "Horn"));
+    EXPECT_FALSE(op_matches("Horn", "Horn1"));
+    EXPECT_TRUE(op_matches("Skip_Cutscene_*", "Skip_Cutscene_L3"));
+    EXPECT_FALSE(op_matches("Skip_Cutscene_*", "Cutscene_L3"));
+}
+
+// A HUD: two buttons bound to the camera switch on layers 0 and 5 (the higher one smaller and
+// inside the lower), a greyed one, a text, a hidden button, driving controls of two schemes, and
+// a pause panel on layer 20 that covers the screen, off until switched on.
+const char* kHud = R"({"objects": [
+  {"name": "Cam", "components": [{"type": "Camera"}, {"type": "DrivingCamera"}, {"type": "Probe"}]},
+  {"name": "Low", "components": [
+    {"type": "Button", "bindings": [{"target": "/Cam", "type": "DrivingCamera", "op": "ChangeCamera"}]},
+    {"type": "UiRect", "size": [400, 200], "layer": 0}]},
+  {"name": "High", "components": [
+    {"type": "Button", "bindings": [{"target": "/Cam", "type": "Probe", "op": "allow"}]},
+    {"type": "UiRect", "size": [100, 50], "layer": 5}]},
+  {"name": "Greyed", "components": [
+    {"type": "Button", "interactable": false, "bindings": [{"target": "/Cam", "type": "Probe", "op": "load_held", "arg": "x"}]},
+    {"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "size": [100, 100], "layer": 7}]},
+  {"name": "Label", "components": [{"type": "Text", "text": "$ 5"},
+    {"type": "UiRect", "anchor": [1, 0], "pivot": [1, 0], "size": [100, 100], "layer": 9}]},
+  {"name": "Hidden", "active": false, "components": [
+    {"type": "Button", "bindings": [{"target": "/Cam", "type": "Probe", "op": "allow"}]},
+    {"type": "UiRect", "layer": 9}]},
+  {"name": "Controls", "children": [
+    {"name": "Pedal", "components": [{"type": "DrivingControl", "role": "throttle", "key": "up"},
+      {"type": "UiRect", "anchor": [1, 1], "pivot": [1, 1], "size": [100, 100], "layer": 1}]},
+    {"name": "Wheel", "components": [{"type": "DrivingControl", "role": "steer", "schemes": [2]},
+      {"type": "UiRect", "anchor": [0, 1], "pivot": [0, 1], "size": [100, 100], "layer": 1}]}]},
+  {"name": "Panel", "active": false, "components": [{"type": "UiRect", "size": [1280, 720], "alpha": 0.8, "layer": 20}],
+   "children": [{"name": "Resume", "components": [
+     {"type": "Button", "bindings": [{"target": "/Cam", "type": "Probe", "op": "load_held", "arg": "next"}]},
+     {"type": "UiRect", "size": [200, 80], "offset": [0, 200], "layer": 20}]}]}
+]})";
+
+struct UiLayout : ::testing::Test {
+    World world{test::quiet_options(), standard_services()};
+    const Vec2 screen{1280, 720};
+    void SetUp() override {
+        world.load_scene_file(test::write_temp("hud.json", kHud));
+        world.frame();
+        ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
+    }
+    std::vector<UiItem> items(int scheme = 0) { return layout_ui(*world.scene(), screen, scheme); }
+    static std::vector<std::string> names(const std::vector<UiItem>& items) {
+        std::vector<std::string> out;
+        for (auto& i : items)
+            out.push_back(i.object->name());
+        return out;
+    }
+    void show_panel() { world.scene()->find("/Panel")->set_active(true); }
+};
+
+TEST_F(UiLayout, DrawOrderIsByLayerThenTreeAndLeavesOutWhatIsNotShown) {
+    EXPECT_EQ(names(items(0)), (std::vector<std::string>{"Low", "Pedal", "High", "Greyed", "Label"}));
+    // The wheel belongs to scheme 2 only; the pedal to every scheme.
+    EXPECT_EQ(names(items(2)),
+              (std::vector<std::string>{"Low", "Pedal", "Wheel", "High", "Greyed", "Label"}));
+    show_panel();
+    auto with_panel = names(items(0));
+    EXPECT_EQ(with_panel.back(), "Resume") << "children after their parent on the same layer";
+    EXPECT_EQ(with_panel[with_panel.size() - 2], "Panel");
+}
+
+TEST_F(UiLayout, APointerReachesTheTopmostInteractiveItemUnderIt) {
+    auto all = items();
+    Vec2 middle{640, 360}, low_only{640 - 150, 360};
+    ASSERT_NE(hit(all, middle), nullptr);
+    EXPECT_EQ(hit(all, middle)->object->name(), "High");
+    EXPECT_EQ(hit(all, low_only)->object->name(), "Low");
+    EXPECT_EQ(hit(all, {1250, 700})->object->name(), "Pedal");
+    EXPECT_EQ(hit(all, {20, 20}), nullptr) << "a greyed button takes no presses";
+    EXPECT_EQ(hit(all, {1250, 20}), nullptr) << "a text takes no presses";
+    EXPECT_EQ(hit(all, {20, 700}), nullptr) << "the wheel is not on screen in scheme 0";
+}
+
+TEST_F(UiLayout, AFullScreenPanelBlocksEverythingBelowIt) {
+    show_panel();
+    auto all = items();
+    EXPECT_EQ(hit(all, {640, 360}), nullptr);
+    EXPECT_EQ(hit(all, {1250, 700}), nullptr);
+    EXPECT_EQ(hit(all, {640, 560})->object->name(), "Resume");
+    EXPECT_EQ(covering_item(all), -1) << "a see-through panel hides nothing";
+}
+
+TEST_F(UiLayout, KeysPressTheTopmostButtonBoundToTheirOperation) {
+    auto all = items();
+    const UiItem* camera = button_for_ops(all, {"ChangeCamera"});
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->object->name(), "Low");
+    EXPECT_EQ(button_for_ops(all, {"ChangeCamera", "allow"})->object->name(), "High");
+    EXPECT_EQ(button_for_ops(all, {"load_held"}), nullptr) << "the only one bound to it is greyed";
+    EXPECT_EQ(button_for_ops(all, {"load_*"}), nullptr);
+    show_panel();
+    all = items();
+    EXPECT_EQ(button_for_ops(all, {"ChangeCamera"}), nullptr) << "under the panel";
+    EXPECT_EQ(button_for_ops(all, {"load_*"})->object->name(), "Resume");
+    EXPECT_EQ(button_for_binding(all, "load_held", "next")->object->name(), "Resume");
+    EXPECT_EQ(button_for_binding(all, "load_held", "other"), nullptr);
+}
+
+TEST_F(UiLayout, AnOpaqueFullScreenRectCoversWhatIsDrawnBeforeIt) {
+    world.scene()->find("/Panel")->get_component<UiRect>()->alpha = 1;
+    show_panel();
+    auto all = items();
+    int cover = covering_item(all);
+    ASSERT_GE(cover, 0);
+    EXPECT_EQ(all[std::size_t(cover)].object->name(), "Panel");
+}
+
+} // namespace
