@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/world.h"
 
@@ -29,6 +31,11 @@ void add_map_command(CLI::App& app, GlobalOptions& options);
 void add_timeline_command(CLI::App& app, GlobalOptions& options);
 // Plays in a window; until the window exists, explains what there is.
 int play(GlobalOptions& options, CLI::App& cli);
+// "1280x720" into its two numbers (64 to 16384 each); false for anything else.
+bool parse_window_size(const std::string& s, int& w, int& h);
+// --screenshot-at's SECONDS FILE pairs; false, having said why on stderr, for a bad one.
+bool parse_screenshots(const std::vector<std::string>& args,
+                       std::vector<std::pair<double, std::string>>& out);
 
 // A number from lo to hi (above lo when lo_open), never nan or infinite: CLI11's own range
 // checks let "nan" through.

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
@@ -12,11 +13,7 @@
 
 namespace app {
 
-namespace {
-
-#if BUSGAME_WINDOW
-// "1280x720" into its two numbers; false for anything else.
-bool parse_size(const std::string& s, int& w, int& h) {
+bool parse_window_size(const std::string& s, int& w, int& h) {
     auto x = s.find('x');
     if (x == std::string::npos) return false;
     const char* end = s.data() + s.size();
@@ -26,6 +23,29 @@ bool parse_size(const std::string& s, int& w, int& h) {
            h >= 64 && w <= 16384 && h <= 16384;
 }
 
+bool parse_screenshots(const std::vector<std::string>& args,
+                       std::vector<std::pair<double, std::string>>& out) {
+    if (args.size() % 2 != 0) {
+        std::cerr << "busgame: --screenshot-at takes SECONDS FILE\n";
+        return false;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        try {
+            double at = std::stod(args[i]);
+            if (!std::isfinite(at) || at < 0) throw std::invalid_argument(args[i]);
+            out.emplace_back(at, args[i + 1]);
+        } catch (const std::exception&) {
+            std::cerr << "busgame: --screenshot-at: \"" << args[i] << "\" is not a number of seconds\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+#if BUSGAME_WINDOW
 engine::PlayOptions play_options;
 std::string window_size = "1280x720";
 std::vector<std::string> screenshot_args;
@@ -42,8 +62,9 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd->add_option("--window", window_size, "Window size in points, WxH")
         ->check([](const std::string& s) {
             int w = 0, h = 0;
-            return parse_size(s, w, h) ? std::string()
-                                       : std::string("expected WxH from 64x64 to 16384x16384, e.g. 1280x720");
+            return parse_window_size(s, w, h)
+                       ? std::string()
+                       : std::string("expected WxH from 64x64 to 16384x16384, e.g. 1280x720");
         });
     play_cmd->add_flag("--fullscreen", o.window.fullscreen, "Fill the screen");
     play_cmd->add_flag("--no-vsync", no_vsync, "Do not wait for the display's refresh");
@@ -79,25 +100,10 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
 int play(GlobalOptions& options, CLI::App& cli) {
 #if BUSGAME_WINDOW
     auto& o = play_options;
-    parse_size(window_size, o.window.width, o.window.height);
+    parse_window_size(window_size, o.window.width, o.window.height);
     o.window.vsync = !no_vsync;
     o.keys = &game::key_map();
-    if (screenshot_args.size() % 2 != 0) {
-        std::cerr << "busgame: --screenshot-at takes SECONDS FILE\n";
-        return 2;
-    }
-    o.screenshots.clear();
-    for (std::size_t i = 0; i < screenshot_args.size(); i += 2) {
-        try {
-            double at = std::stod(screenshot_args[i]);
-            if (!std::isfinite(at) || at < 0) throw std::invalid_argument(screenshot_args[i]);
-            o.screenshots.emplace_back(at, screenshot_args[i + 1]);
-        } catch (const std::exception&) {
-            std::cerr << "busgame: --screenshot-at: \"" << screenshot_args[i]
-                      << "\" is not a number of seconds\n";
-            return 2;
-        }
-    }
+    if (!parse_screenshots(screenshot_args, o.screenshots)) return 2;
     engine::WorldOptions wo = options.world_options();
     wo.headless = false;
     engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal

@@ -23,6 +23,8 @@ struct ReplayArgs {
     std::string file;
     std::string trace;
     bool window = false;
+    std::string window_size = "1280x720";
+    std::vector<std::string> screenshots; // SECONDS FILE pairs
 };
 
 // A fresh folder under the system's temporary one, gone when the replay ends.
@@ -86,6 +88,8 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
         // At the recorded pace: each frame waits until its recorded time has passed on the wall clock.
         engine::PlayOptions po;
         po.pause_on_focus_loss = false;
+        parse_window_size(args.window_size, po.window.width, po.window.height);
+        if (!parse_screenshots(args.screenshots, po.screenshots)) return 2;
         auto wall = std::chrono::steady_clock::now();
         po.before_frame = [&] {
             if (replayer.done()) return false;
@@ -148,6 +152,18 @@ void add_replay_command(CLI::App& app, GlobalOptions& options) {
     cmd->add_option("FILE", args->file, "The recording")->required();
     cmd->add_option("--trace", args->trace, "Write the replayed trace to OUT, one JSON object a line");
     cmd->add_flag("--window", args->window, "Show the replay in the window instead of checking it");
+    cmd->add_option("--window-size", args->window_size, "With --window: its size in points, WxH")
+        ->check([](const std::string& s) {
+            int w = 0, h = 0;
+            return parse_window_size(s, w, h)
+                       ? std::string()
+                       : std::string("expected WxH from 64x64 to 16384x16384, e.g. 1280x720");
+        });
+    cmd->add_option("--screenshot-at", args->screenshots,
+                    "With --window: save a PNG of the frame drawn at SECONDS of the recorded run's time")
+        ->type_name("SECONDS FILE")
+        ->expected(2)
+        ->take_all();
     cmd->callback([&options, args] {
         int code = run_replay(options, *args);
         if (code != 0) throw CLI::RuntimeError(code);

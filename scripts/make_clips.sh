@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Makes every sound clip of the game under assets/audio/ (Ogg Vorbis, mono, 44.1 kHz): the spoken
-# lines with espeak-ng, the effects, loops and music synthesised and shaped with sox. Run it again
-# and it writes the same bytes: sox runs repeatable (-R, fixed seeds for noise and dither),
-# espeak-ng has no randomness, and oggenc gets a fixed stream serial.
+# lines with festival's HTS voice, the effects, loops and music synthesised and shaped with sox.
+# Run it again and it writes the same bytes: sox runs repeatable (-R, fixed seeds for noise and
+# dither), festival's HTS engine has no randomness, and oggenc gets a fixed stream serial.
+# bench/voice_wer.sh measures how well a recogniser hears the spoken lines.
 #
 # Usage: scripts/make_clips.sh [output-dir]     (default: assets/audio of this checkout)
-# The tools (espeak-ng, sox, vorbis-tools) are installed here when missing, as root on Debian.
+# The tools (festival and its HTS voice, sox, vorbis-tools) are installed here when missing, as
+# root on Debian.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+fi
 out=${1:-$here/assets/audio}
 
-tools=(espeak-ng sox libsox-fmt-all vorbis-tools)
-if ! command -v espeak-ng >/dev/null || ! command -v sox >/dev/null || ! command -v oggenc >/dev/null; then
+tools=(festival festvox-us-slt-hts sox libsox-fmt-all vorbis-tools)
+if ! command -v text2wave >/dev/null || [ ! -d /usr/share/festival/voices/us/cmu_us_slt_arctic_hts ] || ! command -v sox >/dev/null || ! command -v oggenc >/dev/null; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "make_clips: needs ${tools[*]} (Debian packages); installing them needs root" >&2
         exit 1
@@ -67,32 +73,43 @@ loopify() {
 }
 
 echo "make_clips: spoken lines"
-# name | espeak-ng voice | words per minute | pitch (0-99) | words
+# The voice: festival's US English HTS voice. Its speaking rate and pitch are the HTS engine's own
+# (-r: 1 normal, above 1 slower; -fm: half-tones up or down), so every line keeps the voice's
+# clarity; sox only filters and levels it. Every line is written to be heard once at the wheel:
+# short common words, a full stop or comma where the speaker breathes.
+# name | speaking rate | half-tones | words
 voices=$(
     cat <<'EOF'
-voice_stop_here|en-gb+f3|150|50|Slow down now. Please stop here, at the bus stop.
-voice_stop_to_listen|en-gb+f3|150|50|Stop here and listen. Another driver wants to talk to you.
-voice_stop_for_students|en-gb+f3|145|55|Please stop here for the students. They are crossing the road.
-voice_open_the_door|en-gb+f3|150|50|Please open the bus door, so the riders can get on.
-voice_door_to_get_off|en-gb+f3|150|50|Open the door to let the riders get off.
-voice_other_driver|en-us+m7|150|35|Hello there, friend! These riders missed my bus. Can you take them into town for me?
-door_open|en-gb+f3|160|50|Doors opening. Mind the door.
-door_close|en-gb+f3|160|50|Doors closing. Mind the door, please.
-indicator_left_on|en-gb+m3|170|45|Left indicator on.
-indicator_left_off|en-gb+m3|170|45|Left indicator off.
-indicator_right_on|en-gb+m3|170|45|Right indicator on.
-indicator_right_off|en-gb+m3|170|45|Right indicator off.
-hazards_on|en-gb+m3|170|45|Hazard lights on.
-hazards_off|en-gb+m3|170|45|Hazard lights off.
-story_level1|en-gb-x-rp+m3|140|45|Good morning, driver, and welcome to your first day on the school bus. Watch how the bus stops at the bus stop, opens its door, and lets the riders climb on. Soon it will be your turn to drive.
-story_level3|en-gb-x-rp+m3|140|45|Today the students are going on a school trip. Their friends are waiting at two stops along the road. Drive carefully, stop at every stop, and open the door for them.
-story_level9|en-gb-x-rp+m3|140|45|It is getting late, and some riders are still waiting near the river. Drive slowly, keep away from the water, and make sure that nobody is left behind.
-child_level5|en-gb+f4|165|90|Wait for me! Thank you, driver. I almost missed the bus!
+voice_stop_here|1.0|0|Slow down now, and stop at the bus stop.
+voice_stop_to_listen|1.0|0|Stop here and listen. The other driver wants to talk to you.
+voice_stop_for_students|1.0|0|Please stop here for the students. They are crossing the road.
+voice_open_the_door|1.0|0|Please open the door, so that the riders can get on.
+voice_door_to_get_off|1.0|0|Open the door to let the passengers get off.
+voice_other_driver|1.0|-5|Hello there, friend! These people missed my bus. Can you take them into town for me?
+door_open|1.0|0|Doors opening. Stand clear of the door.
+door_close|1.0|0|Doors closing. Stand clear of the door, please.
+indicator_left_on|1.0|0|Left indicator on.
+indicator_left_off|1.0|0|Left indicator off.
+indicator_right_on|1.0|0|Right indicator on.
+indicator_right_off|1.0|0|Right indicator off.
+hazards_on|1.0|0|Hazard lights on.
+hazards_off|1.0|0|Hazard lights off.
+story_level1|1.05|-2|Good morning, driver, and welcome to your first day at work. Watch how the bus stops, opens its door, and lets the riders climb on. Soon it will be your turn to drive.
+story_level3|1.05|-2|The Miller family is taking the bus to see Grandpa today. Pick them up on the way, at the two stops along the road.
+story_level9|1.05|-2|Three friends are running late. They hurry to catch the bus to the river market. Drive slowly, and keep away from the water.
+child_level5|1.0|4|Wait for me! Thank you so much. I nearly missed it!
 EOF
 )
-while IFS='|' read -r name voice speed pitch words; do
+# say WAV RATE HALFTONES WORDS: one line in the voice, at the 32 kHz the voice makes.
+say() {
+    printf '%s\n' "$4" >"$tmp/say.txt"
+    text2wave -eval "(voice_cmu_us_slt_arctic_hts)" \
+        -eval "(set! hts_engine_params (append hts_engine_params (list '(\"-r\" $2) '(\"-fm\" $3))))" \
+        "$tmp/say.txt" -o "$1" >/dev/null
+}
+while IFS='|' read -r name rate tones words; do
     [ -n "$name" ] || continue
-    espeak-ng -v "$voice" -s "$speed" -p "$pitch" -w "$tmp/$name.raw.wav" "$words"
+    say "$tmp/$name.raw.wav" "$rate" "$tones" "$words"
     sx "$tmp/$name.raw.wav" -r $RATE "$tmp/$name.wav" highpass 90 pad 0.05 0.2
     finish "$name" "$tmp/$name.wav"
 done <<<"$voices"
@@ -161,22 +178,43 @@ mix "$tmp/em.wav" "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/e3.wav"
 sx "$tmp/em.wav" -p lowpass 700 trim 1 2 | sx - -r $RATE -c 1 "$tmp/engine_idle.wav" synth 2 sine amod 22.5 60
 finish engine_idle "$tmp/engine_idle.wav" -9
 
+# The starter: the motor's whine winding up over the engine's first slow turns, then it catches.
+syn "$tmp/st1.wav" synth 0.9 sawtooth 160-260 lowpass 1800 tremolo 9 70 fade t 0.02 0.9 0.15
+syn "$tmp/st2.wav" synth 0.9 square 22-38 lowpass 400 fade t 0.05 0.9 0.2 gain -3
+syn "$tmp/st3.wav" synth 0.5 sawtooth 45 lowpass 700 fade t 0.05 0.5 0.4 pad 0.75
+mix "$tmp/starter.wav" "$tmp/st1.wav" "$tmp/st2.wav" "$tmp/st3.wav"
+finish engine_start "$tmp/starter.wav" -6
+
+# Tyres on asphalt: a low roar with the tread's flutter (the game raises it with the speed).
+syn "$tmp/t1.wav" synth 3 brownnoise lowpass 900 highpass 70
+syn "$tmp/t2.wav" synth 3 pinknoise bandpass 650 500h gain -8
+mix "$tmp/tm.wav" "$tmp/t1.wav" "$tmp/t2.wav"
+sx "$tmp/tm.wav" "$tmp/tf.wav" tremolo 11 12
+loopify "$tmp/tf.wav" "$tmp/tyres_road.wav" 2 0.4
+finish tyres_road "$tmp/tyres_road.wav" -8
+
+# Wind past the body: a soft hiss that swells and falls.
+syn "$tmp/w1.wav" synth 5 pinknoise highpass 250 lowpass 2600 tremolo 0.5 35
+loopify "$tmp/w1.wav" "$tmp/wind.wav" 4 0.8
+finish wind "$tmp/wind.wav" -10
+
 # Crowd at a stop: people talking at once, blurred into a murmur.
+# speaking rate | half-tones | words
 babble=$(
     cat <<'EOF'
-en-gb+m3|150|40|I think the bus is late again today, it always is on a Monday morning.
-en-gb+f3|160|60|Did you see the game last night? It was really close until the very end.
-en-us+m7|140|30|We should get some bread and milk on the way back home this evening.
-en-gb+f4|170|70|My sister is starting at the new school next week, she is so excited.
-en-us+f3|150|55|Look at the weather, I hope it does not rain before we get there.
-en-gb+m4|155|45|The market is open until six, so there is plenty of time left for us.
+1.0|-6|I think the bus is late again today, it always is on a Monday morning.
+0.9|0|Did you see the game last night? It was really close until the very end.
+1.1|-8|We should get some bread and milk on the way back home this evening.
+0.95|3|My sister is starting at the new school next week, she is so excited.
+1.0|1|Look at the weather, I hope it does not rain before we get there.
+1.05|-4|The market is open until six, so there is plenty of time left for us.
 EOF
 )
 i=0
 parts=()
-while IFS='|' read -r voice speed pitch words; do
-    [ -n "$voice" ] || continue
-    espeak-ng -v "$voice" -s "$speed" -p "$pitch" -w "$tmp/b$i.raw.wav" "$words $words"
+while IFS='|' read -r rate tones words; do
+    [ -n "$rate" ] || continue
+    say "$tmp/b$i.raw.wav" "$rate" "$tones" "$words $words"
     sx "$tmp/b$i.raw.wav" -r $RATE "$tmp/b$i.wav" pad "0.$((i * 3))" trim 0 10
     parts+=("$tmp/b$i.wav")
     i=$((i + 1))

@@ -18,7 +18,7 @@ packages=(cmake g++ pkg-config ninja-build python3
           libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core
           xvfb xauth libgl1-mesa-dri libegl1 libgles-dev
           python3-jsonschema)
-# scripts/make_clips.sh installs its own tools (espeak-ng, sox, vorbis-tools) when it runs.
+# scripts/make_clips.sh installs its own tools (festival, its HTS voice, sox, vorbis-tools) when it runs.
 if [ $fuzz = 1 ]; then
     packages+=(clang libclang-rt-14-dev)
     export CXX=clang++

@@ -24,6 +24,7 @@ constexpr double kGoalDrag = 10;
 constexpr double kSecondPickDrag = 15;
 constexpr double kDragRelease = 4.0;
 constexpr double kWaterFailure = 3.0;
+constexpr double kBoarded = 5.0; // the first boarding's riders are in by then
 
 using Field = Player::ObjectRef Player::*;
 using Voice = void (MusicCntrl::*)();
@@ -60,19 +61,21 @@ constexpr std::array<Released, 10> kReleased{{
     {&Player::Bus_go10_1, "Bus_go3_1_Tyre"},
 }};
 
-// The first boarding by level index: its staged scene, and the checkpoints shown once it is over.
+// The first boarding by level index: its staged scene, the checkpoints shown once it is over, and
+// whether the riders who walked in take their seats here (elsewhere the level's script seats them).
 struct FirstPickup {
     Field scene; // null: the level has no first boarding here
     Field checkpoints;
+    bool seats = false;
 };
 constexpr std::array<FirstPickup, kLevelCount> kFirstPickup{{
     {nullptr, nullptr},
     {&Player::timeline_pick_2, &Player::checkpoints_2},
     {&Player::timeline_pick_3, &Player::checkpoints_3},
     {&Player::timeline_pick_1, &Player::checkpoints_4},
-    {&Player::timeline_pick_2, &Player::checkpoints_5},
+    {&Player::timeline_pick_2, &Player::checkpoints_5, true},
     {&Player::timeline_pick_3, &Player::checkpoints_6},
-    {&Player::timeline_pick_1, &Player::checkpoints_7},
+    {&Player::timeline_pick_1, &Player::checkpoints_7, true},
     {&Player::timeline_pick_2, &Player::checkpoints_8},
     {&Player::timeline_pick_3, &Player::checkpoints_9},
     {&Player::timeline_pick_1, &Player::checkpoints_10},
@@ -176,6 +179,7 @@ void Player::on_collision_enter(const engine::Collision& contact) {
     if (!contact.other->compare_tag(road::kFail)) return;
     manager->fail();
     clock().set_time_scale(0);
+    manager->failed_because("The bus hit " + road::obstacle_name(*contact.other) + ".");
 }
 
 // Students cross the road in front of the halted bus; it stands frozen for a while, then the
@@ -269,6 +273,7 @@ engine::Sequence Player::second_pick_stop(ObjectRef zone) {
 engine::Sequence Player::water(ObjectRef) {
     halt(kWaterDrag);
     manager->invoke("fail", kWaterFailure);
+    manager->failed_because("The bus drove into the water.");
     co_return;
 }
 
@@ -283,7 +288,10 @@ engine::Sequence Player::Pick_1st_Cutscene() {
     (this->*row->scene)->set_active(true);
     halt(kStopDrag);
     release_drag_later();
-    co_await engine::wait(14.0);
+    manager->count_boarding(*(this->*row->scene));
+    co_await engine::wait(kBoarded);
+    if (row->seats) manager->sit_Bus->set_active(true);
+    co_await engine::wait(14.0 - kBoarded);
     (this->*row->checkpoints)->set_active(true);
 }
 
@@ -303,12 +311,27 @@ void Player::Drop() {
     GameManager::Instance->start_sequence("complete");
 }
 
-void Player::Door() {
-    bool was_open = door;
-    door = !door;
-    R_door->set_integer("door", was_open ? 2 : 1);
+bool Player::door_open() const {
+    return R_door->get_integer("door") == 1;
+}
+
+void Player::set_door(bool open) {
+    door = open;
+    R_door->set_integer("door", open ? 1 : 2);
     director().DoorSound();
-    was_open ? director().DoorClose() : director().DoorOpen();
+    open ? director().DoorOpen() : director().DoorClose();
+}
+
+void Player::Door() {
+    set_door(!door_open());
+}
+
+void Player::OpenDoor() {
+    if (!door_open()) set_door(true);
+}
+
+void Player::ShutDoor() {
+    if (door_open()) set_door(false);
 }
 
 void Player::home() {
@@ -360,6 +383,8 @@ void Player::describe(engine::Schema<Player>& s) {
     s.op("Pick2nd", &Player::Pick2nd);
     s.op("Drop", &Player::Drop);
     s.op("Door", &Player::Door);
+    s.op("OpenDoor", &Player::OpenDoor);
+    s.op("ShutDoor", &Player::ShutDoor);
     s.op("home", &Player::home);
 }
 

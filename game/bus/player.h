@@ -72,7 +72,11 @@ public:
     engine::Sequence Pick_1st_Cutscene();
     void Pick2nd();
     void Drop();
+    // The door button flips the door; the scripted scenes set the state they need, so a door
+    // the player opened or shut before never turns their open into a shut.
     void Door();
+    void OpenDoor();
+    void ShutDoor();
     void home();
 
     static void describe(engine::Schema<Player>& s);
@@ -92,6 +96,9 @@ private:
     engine::RigidBody& body() const;
     // Halts the bus by its drag (0.01 lets it roll again).
     void halt(double drag);
+    // The door animator is the truth: the level scripts move it too.
+    bool door_open() const;
+    void set_door(bool open);
     void release_drag_later();
 };
 

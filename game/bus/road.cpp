@@ -14,6 +14,12 @@ engine::Animator& gate_animator(engine::Object& gate) {
 }
 } // namespace
 
+std::string obstacle_name(const engine::Object& hit) {
+    for (const engine::Object* o = &hit; o; o = o->parent())
+        if (auto d = o->get_component<Obstacle>(); d && !d->what.empty()) return d->what;
+    return "an obstacle";
+}
+
 void open_barrier(engine::Object& gate) {
     engine::Animator& a = gate_animator(gate);
     a.set_enabled(true);
@@ -26,5 +32,7 @@ engine::Sequence close_barrier(engine::Ref<engine::Object> gate) {
     // Looked up again: the gate may have changed while it came down.
     gate_animator(*gate).set_enabled(false);
 }
+
+ENGINE_REGISTER(Obstacle);
 
 } // namespace game::road

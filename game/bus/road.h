@@ -2,6 +2,7 @@
 // What the road's behaviours share: the tags they compare (exact text) and the barrier gates
 // that the bus and the scripted vehicles open and close.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/core/behaviour.h"
@@ -27,6 +28,16 @@ inline constexpr std::array kZones{kBarrier, kHoldMarker, kEmergencyStop, kStopV
                                    kGoal,    kPick,       kSecondPick,    kWater,     kFail};
 inline constexpr std::array kTags{kBus,  kBarrier, kHoldMarker, kEmergencyStop, kStopVoice, kStartTraffic,
                                   kDrop, kGoal,    kPick,       kSecondPick,    kWater,     kFail};
+
+// What a "Fail" obstacle is, in the failure panel's words ("a parked car"); on the obstacle or
+// an object it belongs to.
+class Obstacle : public engine::Behaviour {
+public:
+    std::string what;
+    static void describe(engine::Schema<Obstacle>& s) { s.field("what", &Obstacle::what); }
+};
+// The nearest description on the object or its parents; "an obstacle" without one.
+std::string obstacle_name(const engine::Object& hit);
 
 // The first animator on the gate or its children opens on "move" = 1 and closes on 2.
 void open_barrier(engine::Object& gate);

@@ -42,10 +42,8 @@ void StopAI::drive(bool on) {
 }
 
 void StopAI::Tyre_Rotate() {
-    for (auto& tyre : bus_go2_1_tyre) {
+    for (auto& tyre : bus_go2_1_tyre)
         spin(*tyre, true);
-        world().log().info("ROTATE");
-    }
 }
 
 void StopAI::Bus_go3_1_Tyre() {

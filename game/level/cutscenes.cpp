@@ -58,6 +58,7 @@ engine::Sequence GameManager::Level_1_CutScene() {
     number_door(true);
     co_await engine::wait(6.0);
     MusicCntrl::instance->DoorSound();
+    count_boarding(*passengStand_1);
     passengStand_1->set_active(false);
     _bus_door->set_integer("door", 2);
     co_await engine::wait(13.5);
@@ -104,8 +105,13 @@ engine::Sequence GameManager::BUS_Delay() {
     co_await engine::wait(0.5);
     pessng_1->set_active(true);
     doorR_1->set_enabled(true);
+    // The hand-over ends the opening before it opens this door: the rider steps off through it.
+    doorR_1->set_integer("door", 1);
+    MusicCntrl::instance->DoorSound();
     co_await engine::wait(7.0);
     pessng_1->set_active(false);
+    doorR_1->set_integer("door", 2);
+    MusicCntrl::instance->DoorSound();
 }
 
 engine::Sequence GameManager::story(const Story& row) {

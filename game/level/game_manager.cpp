@@ -1,7 +1,13 @@
 #include "game/level/game_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
 #include "game/controls/music_cntrl.h"
 #include "game/level_index.h"
+#include "game/menus/saved_keys.h"
+#include "platform/components/motion.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ads.h"
@@ -16,6 +22,14 @@ namespace {
 constexpr int kSmallDeviceMb = 3072; // at most this: no high-detail scenery
 constexpr int kLargeDeviceMb = 8192; // at least this: the driving camera sees further
 constexpr double kLargeDeviceFarClip = 200;
+
+// Levels whose opening scene shows the engine-start key at its end (as its skip does): until
+// then the key is neither drawn over the scene nor pressed in its first moment.
+constexpr std::array<bool, kLevelCount> kOpeningShowsKey{false, false, true,  true, false,
+                                                         false, false, false, true, true};
+// Levels that start with riders aboard; at the others the bus is empty until its first boarding.
+constexpr std::array<bool, kLevelCount> kRidersAboard{true,  true,  false, false, false,
+                                                      false, false, false, false, true};
 } // namespace
 
 void GameManager::awake() {
@@ -34,25 +48,36 @@ void GameManager::start() {
     watch_view_switch();
     if (!Instance) Instance = this;
     clock().set_time_scale(1);
+    started_at = clock().time();
     engine::AdService* ads = world().ads();
     if (ads) ads->hide_banner(BannerPosition::BottomLeft);
     Levels[CurrentLevel::LevelNo]->set_active(true);
     engine::set_listener_volume(world(), 1);
     // Under this name the level-1 skip ends the opening and Cut__L1 starts it again.
     if (CurrentLevel::LevelNo == 0) start_sequence(Level_1_CutScene(), "cutscene");
-    if (CurrentLevel::LevelNo >= 1 && CurrentLevel::LevelNo <= kLastLevel) engineStart->set_active(true);
+    if (CurrentLevel::LevelNo >= 1 && CurrentLevel::LevelNo <= kLastLevel) {
+        auto level = static_cast<std::size_t>(CurrentLevel::LevelNo);
+        if (!kOpeningShowsKey[level]) engineStart->set_active(true);
+        sit_Bus->set_active(kRidersAboard[level]);
+    }
     world().device().set_target_frame_rate(0);
     if (ads) {
         ads->hide_all_banners();
         ads->hide_banner(BannerPosition::BottomLeft);
         ads->show_banner(BannerPosition::TopRight);
     }
+    // The riders already aboard ride too.
+    if (CurrentLevel::LevelNo >= 0 && CurrentLevel::LevelNo <= kLastLevel &&
+        kRidersAboard[static_cast<std::size_t>(CurrentLevel::LevelNo)])
+        riders += static_cast<int>(sit_Bus->children().size());
 }
 
 void GameManager::pause() {
     clock().set_time_scale(0);
     engine::set_listener_volume(world(), 0);
-    Player->get_component<engine::RigidBody>()->set_drag(10);
+    auto body = Player->get_component<engine::RigidBody>();
+    if (drag_at_pause < 0) drag_at_pause = body->drag();
+    body->set_drag(10);
     controls(false);
     start_sequence(delayp(), "delayp");
 }
@@ -66,7 +91,8 @@ engine::Sequence GameManager::delayp() {
 void GameManager::resume() {
     engine::set_listener_volume(world(), 1);
     DAP();
-    Player->get_component<engine::RigidBody>()->set_drag(0);
+    if (drag_at_pause >= 0) Player->get_component<engine::RigidBody>()->set_drag(drag_at_pause);
+    drag_at_pause = -1;
     controls(true);
     clock().set_time_scale(1);
     if (auto* ads = world().ads()) ads->show_banner(BannerPosition::TopRight);
@@ -91,6 +117,7 @@ void GameManager::Complete() {
 
 // Acts on this controller's fields whichever behaviour runs it.
 engine::Sequence GameManager::complete() {
+    if (finished_at < 0) finished_at = clock().time();
     co_await engine::wait(11.0);
     controls(false);
     co_await engine::wait(1.0);
@@ -100,6 +127,34 @@ engine::Sequence GameManager::complete() {
     Player->get_component<engine::BusController>()->engine_running = false;
     compenel->set_active(true);
     world().prefs().set(engine::indexed_key("Level", CurrentLevel::LevelNo), 1);
+    pay_and_sum_up();
+}
+
+// After the level's key, so that a scene without a price list or a summary still saves the level.
+void GameManager::pay_and_sum_up() {
+    int earned = 0;
+    auto level = static_cast<std::size_t>(CurrentLevel::LevelNo);
+    if (level < levelCash.size()) earned = std::max(0, levelCash[level]);
+    if (!paid) {
+        paid = true;
+        auto& prefs = world().prefs();
+        long long total = static_cast<long long>(prefs.get(keys::kTotalCash)) + earned;
+        prefs.set(keys::kTotalCash, static_cast<int>(std::min<long long>(total, INT32_MAX)));
+    }
+    int seconds = static_cast<int>(finished_at - started_at + 0.5);
+    char line[160];
+    std::snprintf(line, sizeof line, "Time %d:%02d    Riders carried %d    Cash earned %d", seconds / 60,
+                  seconds % 60, riders, earned);
+    completeSummary->text = line;
+}
+
+void GameManager::count_boarding(const engine::Object& group) {
+    for (const engine::Object* figure : group.children())
+        if (figure->get_component<engine::WaypointFollower>()) ++riders;
+}
+
+void GameManager::failed_because(const std::string& why) {
+    failReason->text = why;
 }
 
 void GameManager::restart() {
@@ -184,11 +239,19 @@ void GameManager::describe(engine::Schema<GameManager>& s) {
     s.state("level10", &GameManager::level10);
     s.field("_bus_door", &GameManager::_bus_door);
     s.field("doorR_1", &GameManager::doorR_1);
+    s.field("levelCash", &GameManager::levelCash);
+    s.field("completeSummary", &GameManager::completeSummary);
+    s.field("failReason", &GameManager::failReason);
     s.state("left", &GameManager::left);
     s.state("right", &GameManager::right);
     s.state("hazards", &GameManager::hazards);
     s.state("headlights", &GameManager::headlights);
     s.state("horn", &GameManager::horn);
+    s.state("drag_at_pause", &GameManager::drag_at_pause);
+    s.state("started_at", &GameManager::started_at);
+    s.state("finished_at", &GameManager::finished_at);
+    s.state("riders", &GameManager::riders);
+    s.state("paid", &GameManager::paid);
 
     s.op("home", &GameManager::home);
     s.op("pause", &GameManager::pause);

@@ -3,10 +3,12 @@
 // and timed sequences run the level's pause, outcome, story scenes, stops and dashboard.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/components/animation.h"
 #include "platform/components/lights_camera.h"
 #include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace game {
@@ -86,6 +88,11 @@ private:
 public:
     engine::Ref<engine::Animator> _bus_door;
     engine::Ref<engine::Animator> doorR_1;
+    // What a completed level pays into "TotalCash", by level index.
+    std::vector<int> levelCash;
+    // The complete panel's account of the level (time, riders, cash) and the failure panel's why.
+    engine::Ref<engine::Text> completeSummary;
+    engine::Ref<engine::Text> failReason;
 
 private:
     bool left = false;
@@ -93,6 +100,12 @@ private:
     bool hazards = false;
     bool headlights = false;
     bool horn = false;
+    // The bus's drag when the level was paused, given back on resume; negative while not paused.
+    double drag_at_pause = -1;
+    double started_at = 0;   // game time of the level's start
+    double finished_at = -1; // when its first completion began
+    int riders = 0;          // carried: those aboard at the start and each who walked in
+    bool paid = false;       // a level pays once however many completions run
 
 public:
     void awake() override;
@@ -157,10 +170,16 @@ public:
     void Horn();
     void BusMirrors();
 
+    // The riders of a group that walks into the bus: its walking figures.
+    void count_boarding(const engine::Object& group);
+    // The failure panel's reason, written once the failure itself is done.
+    void failed_because(const std::string& why);
+
     static void describe(engine::Schema<GameManager>& s);
 
 private:
     engine::Sequence delayp();
+    void pay_and_sum_up();
 
     // The three script shapes and the story-scene family, each driven by its table row.
     engine::Sequence board(const Boarding& row);

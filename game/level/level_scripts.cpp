@@ -112,6 +112,7 @@ engine::Sequence GameManager::board(const Boarding& row) {
     controls(false);
     row.rig ? rig(false) : driving_camera(false);
     apply({row.boarding, true});
+    if (row.boarding) count_boarding(at(row.boarding));
     apply({row.waiting, false});
     co_await engine::wait(5.0);
     apply({row.boarding, false});
@@ -134,6 +135,7 @@ engine::Sequence GameManager::board_second(const SecondPickup& row) {
     controls(false);
     driving_camera(false);
     apply({row.boarding, true});
+    count_boarding(at(row.boarding));
     if (row.other_driver) MusicCntrl::instance->OtherDriverSpeaking();
     apply({row.waiting, false});
     co_await engine::wait(row.stay);
@@ -276,6 +278,7 @@ engine::Sequence GameManager::start_L4() {
     flag_door(true);
     rig(false);
     passenger[10]->set_active(true);
+    count_boarding(*passenger[10]);
     passenger[11]->set_active(false);
     co_await engine::wait(5.0);
     passenger[10]->set_active(false);
@@ -320,6 +323,7 @@ engine::Sequence GameManager::Child_L5() {
 void GameManager::Skip_Cutscene_L5() {
     obj[3]->set_active(false);
     stop_sequence("Child_L5");
+    skip[2]->set_active(false); // the scene it skips hid it at its end
     driving_camera(true);
 }
 

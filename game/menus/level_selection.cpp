@@ -27,8 +27,15 @@ void LevelSelection::start() {
         LevelButton[n]->get_component<engine::Button>()->interactable = true;
         LevelButton[n]->child(1).set_active(false);
     }
-    for (int n = 0; n < Playicon.length(); ++n)
-        if (keys::level_completed(world(), n)) Playicon[n]->set_active(false);
+    for (int n = 0; n < Playicon.length(); ++n) {
+        engine::Object& icon = *Playicon[n];
+        // A play badge on a button that cannot be pressed would invite to a locked level.
+        auto button = icon.parent() ? icon.parent()->get_component<engine::Button>() : nullptr;
+        if (keys::level_completed(world(), n) || (button && !button->interactable)) icon.set_active(false);
+    }
+    for (int n = 0; n < Doneicon.length(); ++n)
+        Doneicon[n]->set_active(keys::level_completed(world(), n));
+    mark_scheme();
     ads::request(world(), {ads::show(BannerPosition::Top)});
 }
 
@@ -139,12 +146,24 @@ void LevelSelection::Ad(std::string link) {
 void LevelSelection::SetMobileController(int index) {
     if (index < 0 || index > 3) return;
     world().system<engine::VehicleKit>().set_control_scheme(index);
+    mark_scheme();
+}
+
+void LevelSelection::mark_scheme() {
+    int chosen = world().system<engine::VehicleKit>().control_scheme();
+    for (int k = 0; k < schemeMarks.length(); ++k)
+        schemeMarks[k]->set_active(k == chosen);
+}
+
+void LevelSelection::Garage() {
+    world().load_scene("VehicleSelectionN");
 }
 
 void LevelSelection::describe(engine::Schema<LevelSelection>& s) {
     s.static_field("LevelNo", &LevelSelection::LevelNo);
     s.field("LevelButton", &LevelSelection::LevelButton);
     s.field("Playicon", &LevelSelection::Playicon);
+    s.field("Doneicon", &LevelSelection::Doneicon);
     s.field("mainmenu", &LevelSelection::mainmenu);
     s.field("modePanel", &LevelSelection::modePanel);
     s.field("levelPanel", &LevelSelection::levelPanel);
@@ -156,6 +175,7 @@ void LevelSelection::describe(engine::Schema<LevelSelection>& s) {
     s.field("soundSlider", &LevelSelection::soundSlider);
     s.field("musicSlider", &LevelSelection::musicSlider);
     s.field("bgMusic", &LevelSelection::bgMusic);
+    s.field("schemeMarks", &LevelSelection::schemeMarks);
     s.field("moreUrl", &LevelSelection::moreUrl);
     s.field("rateUsUrl", &LevelSelection::rateUsUrl);
     s.field("privacyUrl", &LevelSelection::privacyUrl);
@@ -178,6 +198,7 @@ void LevelSelection::describe(engine::Schema<LevelSelection>& s) {
     s.op("Privacy", &LevelSelection::Privacy);
     s.op("Ad", &LevelSelection::Ad);
     s.op("SetMobileController", &LevelSelection::SetMobileController);
+    s.op("Garage", &LevelSelection::Garage);
 }
 
 ENGINE_REGISTER(LevelSelection);

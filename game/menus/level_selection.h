@@ -14,6 +14,7 @@ public:
     // Entry n unlocks once level index n is completed; child 1 of each entry is its lock overlay.
     engine::Refs<engine::Object> LevelButton;
     engine::Refs<engine::Object> Playicon; // entry n hides once level index n is completed
+    engine::Refs<engine::Object> Doneicon; // entry n shows once level index n is completed
     engine::Ref<engine::Object> mainmenu;
     engine::Ref<engine::Object> modePanel;
     engine::Ref<engine::Object> levelPanel;
@@ -25,6 +26,8 @@ public:
     engine::Ref<engine::Slider> soundSlider;
     engine::Ref<engine::Slider> musicSlider;
     engine::Ref<engine::AudioSource> bgMusic;
+    // Entry k is shown while control scheme k is the chosen one.
+    engine::Refs<engine::Object> schemeMarks;
     // The addresses of the link buttons.
     std::string moreUrl;
     std::string rateUsUrl;
@@ -55,6 +58,8 @@ public:
     void Privacy();
     void Ad(std::string link);
     void SetMobileController(int index);
+    // The garage: the shop, where the cash the levels paid buys vehicles.
+    void Garage();
 
     static void describe(engine::Schema<LevelSelection>& s);
 
@@ -62,6 +67,7 @@ private:
     engine::Sequence Load();
     void dialog_banners();
     void closed_dialog_banners();
+    void mark_scheme();
 };
 
 // Sets the chosen level index as a change from outside the game (the driver's "load" with a level),

@@ -10,6 +10,9 @@ namespace game::keys {
 inline constexpr const char* kLevel = "Level";     // + level index: 1 once that level is completed
 inline constexpr const char* kVehicle = "Vehicle"; // + vehicle index: 1 once that vehicle is owned
 inline constexpr const char* kTotalCash = "TotalCash";
+// The vehicle index the shop's select button last went on with; the gameplay scene's bus is that
+// vehicle (when it is owned).
+inline constexpr const char* kSelectedVehicle = "SelectedVehicle";
 inline constexpr const char* kSound = "Sound"; // 1 after sound on, 0 after sound off; never read back
 inline constexpr const char* kMusic = "Music"; // 0: the hub's music follows its slider
 

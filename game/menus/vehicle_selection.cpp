@@ -64,6 +64,7 @@ void VehicleSelection::Ok() {
 }
 
 void VehicleSelection::SelectVehicle() {
+    world().prefs().set(keys::kSelectedVehicle, _index);
     Loading_p->set_active(true);
     invoke("Next_Scene", 4.0);
 }

@@ -11,13 +11,11 @@
 
 namespace engine {
 
-static constexpr int kFirstChannels = 16;
-
-static int mix_volume(double v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME));
+static Mixer::Params mixer_params(const SoundParams& p) {
+    return {p.volume, p.pan, p.pitch};
 }
 
-SdlAudioDevice::SdlAudioDevice(const std::string& driver) {
+SdlAudioDevice::SdlAudioDevice(const std::string& driver) : mixer_(44100) {
     if (!driver.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw std::runtime_error(std::string("no audio driver: ") + SDL_GetError());
@@ -32,20 +30,39 @@ SdlAudioDevice::SdlAudioDevice(const std::string& driver) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw std::runtime_error("no sound device: " + why);
     }
-    Mix_AllocateChannels(kFirstChannels);
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&rate_, &format, &channels);
+    if (format != AUDIO_S16SYS || channels != 2) {
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw std::runtime_error("the sound device is not 16-bit stereo");
+    }
+    mixer_ = Mixer(rate_);
+    Mix_HookMusic(&SdlAudioDevice::fill, this);
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    Mix_HaltChannel(-1);
-    for (auto& [name, c] : chunks_)
-        Mix_FreeChunk(c);
+    Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioDevice::fill(void* self, unsigned char* stream, int len) {
+    auto& d = *static_cast<SdlAudioDevice*>(self);
+    int frames = len / 4;
+    auto* out = reinterpret_cast<Sint16*>(stream);
+    std::lock_guard g(d.lock_);
+    d.buffer_.resize(2 * static_cast<std::size_t>(frames));
+    d.mixer_.mix(d.buffer_.data(), frames);
+    for (std::size_t i = 0; i < d.buffer_.size(); ++i)
+        out[i] = static_cast<Sint16>(std::lround(d.buffer_[i] * 32767.0f));
+}
+
 bool SdlAudioDevice::load(const std::string& clip, const std::filesystem::path& file, std::string& error) {
-    if (chunks_.count(clip)) return true;
+    if (clips_.count(clip)) return true;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         error = "no file " + file.string();
@@ -56,72 +73,62 @@ bool SdlAudioDevice::load(const std::string& clip, const std::filesystem::path& 
         error = "cannot decode " + file.string() + ": " + Mix_GetError();
         return false;
     }
-    if (c->alen == 0) {
-        Mix_FreeChunk(c);
+    // Decoded to the device's 16-bit stereo; the clips are mono, so the two sides are one.
+    auto* s = reinterpret_cast<const Sint16*>(c->abuf);
+    std::size_t frames = c->alen / 4;
+    auto mono = std::make_shared<std::vector<std::int16_t>>(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        (*mono)[i] = static_cast<std::int16_t>((s[2 * i] + s[2 * i + 1]) / 2);
+    Mix_FreeChunk(c);
+    if (frames == 0) {
         error = file.string() + " holds no sound";
         return false;
     }
-    chunks_.emplace(clip, c);
+    clips_.emplace(clip, std::move(mono));
     return true;
 }
 
-Mix_Chunk* SdlAudioDevice::chunk(const std::string& clip) const {
-    auto it = chunks_.find(clip);
-    return it == chunks_.end() ? nullptr : it->second;
+MonoClip SdlAudioDevice::clip(const std::string& name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : it->second;
 }
 
-int SdlAudioDevice::free_channel() {
-    int n = Mix_AllocateChannels(-1);
-    for (int i = 0; i < n; ++i) {
-        if (Mix_Playing(i)) continue;
-        bool held = false;
-        for (auto& [id, ch] : loops_)
-            held = held || ch == i;
-        if (!held) return i;
-    }
-    Mix_AllocateChannels(n * 2);
-    return n;
-}
-
-void SdlAudioDevice::play_one_shot(const std::string& clip, double volume) {
-    Mix_Chunk* c = chunk(clip);
+void SdlAudioDevice::play_one_shot(const std::string& name, const SoundParams& p) {
+    MonoClip c = clip(name);
     if (!c) return;
-    int ch = free_channel();
-    // The volume goes on before the sound starts, so no sample plays at the channel's last one.
-    Mix_Volume(ch, mix_volume(volume));
-    Mix_PlayChannel(ch, c, 0);
+    std::lock_guard g(lock_);
+    mixer_.play(std::move(c), mixer_params(p), false);
 }
 
-void SdlAudioDevice::start_loop(LoopId loop, const std::string& clip, double volume) {
+void SdlAudioDevice::start_loop(LoopId loop, const std::string& name, const SoundParams& p, bool repeat) {
     stop_loop(loop);
-    Mix_Chunk* c = chunk(clip);
+    MonoClip c = clip(name);
     if (!c) return;
-    int ch = free_channel();
-    Mix_Volume(ch, mix_volume(volume));
-    if (Mix_PlayChannel(ch, c, -1) == ch) loops_[loop] = ch;
+    std::lock_guard g(lock_);
+    loops_[loop] = mixer_.play(std::move(c), mixer_params(p), repeat);
 }
 
-void SdlAudioDevice::set_loop_volume(LoopId loop, double volume) {
-    if (auto it = loops_.find(loop); it != loops_.end()) Mix_Volume(it->second, mix_volume(volume));
+void SdlAudioDevice::set_loop(LoopId loop, const SoundParams& p) {
+    std::lock_guard g(lock_);
+    if (auto it = loops_.find(loop); it != loops_.end()) mixer_.set(it->second, mixer_params(p));
 }
 
 void SdlAudioDevice::stop_loop(LoopId loop) {
+    std::lock_guard g(lock_);
     auto it = loops_.find(loop);
     if (it == loops_.end()) return;
-    Mix_HaltChannel(it->second);
+    mixer_.stop(it->second);
     loops_.erase(it);
 }
 
 void SdlAudioDevice::set_master_volume(double volume) {
-    Mix_MasterVolume(mix_volume(volume));
-}
-
-int SdlAudioDevice::channels() const {
-    return Mix_AllocateChannels(-1);
+    std::lock_guard g(lock_);
+    mixer_.set_master(volume);
 }
 
 int SdlAudioDevice::sounding() const {
-    return Mix_Playing(-1);
+    std::lock_guard g(lock_);
+    return mixer_.sounding();
 }
 
 bool attach_sdl_audio(World& world, const std::string& driver, bool preload) {

@@ -2,16 +2,18 @@
 // The sound card, through SDL2_mixer: the window build's AudioDevice. Headless runs and tests
 // never link it.
 //
-// One-shots each take a free mixing channel, and the pool grows when every channel is busy, so
-// nothing already sounding is cut. A loop keeps its channel until it is stopped. Clips are
-// decoded once, on first use, and kept. SDL_mixer mixes on SDL's audio thread from its channel
-// list; everything here runs on the main thread and takes SDL's audio lock for each change.
+// SDL_mixer decodes the clips (once, on first use, kept as mono samples at the output rate);
+// our own Mixer mixes them on SDL's audio thread, fed through SDL_mixer's music hook, so every
+// sound has its own pan and pitch and the sum goes through one limiter. Any number of sounds
+// play at once: nothing already sounding is cut. Everything here runs on the main thread and
+// takes the mixer's lock for each change; the audio thread takes it for each buffer.
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/audio/mixer.h"
 #include "platform/components/audio.h"
-
-struct Mix_Chunk;
 
 namespace engine {
 
@@ -27,23 +29,26 @@ public:
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
     bool load(const std::string& clip, const std::filesystem::path& file, std::string& error) override;
-    void play_one_shot(const std::string& clip, double volume) override;
-    void start_loop(LoopId loop, const std::string& clip, double volume) override;
-    void set_loop_volume(LoopId loop, double volume) override;
+    void play_one_shot(const std::string& clip, const SoundParams& p) override;
+    void start_loop(LoopId loop, const std::string& clip, const SoundParams& p, bool repeat) override;
+    void set_loop(LoopId loop, const SoundParams& p) override;
     void stop_loop(LoopId loop) override;
     void set_master_volume(double volume) override;
 
-    // The mixing channels there are now, and how many of them sound.
-    int channels() const;
+    // How many sounds play now.
     int sounding() const;
+    int rate() const { return rate_; }
 
 private:
-    // A channel that is silent and not held by a loop, made when there is none.
-    int free_channel();
-    Mix_Chunk* chunk(const std::string& clip) const;
+    static void fill(void* self, unsigned char* stream, int len);
+    MonoClip clip(const std::string& name) const;
 
-    std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
-    std::map<LoopId, int> loops_; // loop -> its channel
+    int rate_ = 44100;
+    mutable std::mutex lock_;
+    Mixer mixer_;
+    std::vector<float> buffer_; // the audio thread's: one buffer of stereo floats
+    std::map<std::string, MonoClip, std::less<>> clips_;
+    std::map<LoopId, Mixer::Id> loops_;
 };
 
 // Opens the sound card and makes it the world's audio device, with every clip of the assets

@@ -1,7 +1,9 @@
 #include "platform/components/audio.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/components/lights_camera.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -10,6 +12,11 @@ ENGINE_REGISTER(AudioSource);
 
 static double unit(double v) {
     return std::clamp(v, 0.0, 1.0);
+}
+
+static SoundParams clamped(SoundParams p) {
+    p.volume = unit(p.volume);
+    return p;
 }
 
 AudioSystem::AudioSystem(World& world) : world_(world), device_(std::make_unique<NullAudioDevice>()) {}
@@ -26,7 +33,7 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     loaded_.clear();
     device_->set_master_volume(unit(listener_volume_));
     for (auto& l : loops_)
-        if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
+        if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, clamped(l.params), l.repeat);
 }
 
 void AudioSystem::preload() {
@@ -64,17 +71,54 @@ bool AudioSystem::ready(const std::string& clip) {
     return ok;
 }
 
-void AudioSystem::play(const AudioClip& clip, double volume, const Object& source) {
-    trace(clip, volume, source, false);
-    if (ready(clip.name)) device_->play_one_shot(clip.name, unit(volume));
+void AudioSystem::play(const AudioClip& clip, double volume, const AudioSource& source) {
+    trace(clip, volume, source.object(), false);
+    if (ready(clip.name)) device_->play_one_shot(clip.name, clamped(params(source, volume)));
 }
 
-AudioDevice::LoopId AudioSystem::start_loop(AudioSource& source) {
-    trace(source.clip, source.volume, source.object(), true);
-    Loop l{next_loop_++, Ref<AudioSource>(source), source.clip.name, source.volume, false};
-    if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, unit(l.volume));
+AudioDevice::LoopId AudioSystem::start_loop(AudioSource& source, bool repeat) {
+    trace(source.clip, source.volume, source.object(), repeat);
+    Loop l{next_loop_++, Ref<AudioSource>(source), source.clip.name, params(source, source.volume), false,
+           repeat};
+    if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, clamped(l.params), repeat);
     loops_.push_back(std::move(l));
     return loops_.back().id;
+}
+
+void AudioSystem::camera_live(Camera& camera, bool live) {
+    std::erase_if(cameras_, [&](const Ref<Camera>& c) { return !c || c.get() == &camera; });
+    if (live) cameras_.emplace_back(camera);
+}
+
+const Camera* AudioSystem::listener() const {
+    const Camera* best = nullptr;
+    for (auto& ref : cameras_) {
+        const Camera* c = ref.get();
+        if (c && (!best || c->priority > best->priority ||
+                  (c->priority == best->priority && c->live_order() > best->live_order())))
+            best = c;
+    }
+    return best;
+}
+
+SoundParams AudioSystem::params(const AudioSource& source, double volume) const {
+    SoundParams p{volume, 0, source.pitch};
+    const Camera* cam = source.spatial ? listener() : nullptr;
+    if (!cam) return p;
+    const Object& ear = cam->object();
+    Vec3 to = source.object().position() - ear.position();
+    double d = to.length();
+    double near = std::max(0.0, source.min_distance), far = std::max(near + 1e-3, source.max_distance);
+    // Inverse distance beyond `near` (what a point source does), brought down to nothing at `far`
+    // so that a far stop costs no mixing.
+    double fade = std::clamp((far - d) / (0.25 * far), 0.0, 1.0);
+    p.volume *= (d <= near ? 1.0 : near / d) * fade;
+    if (d > 1e-6) {
+        // Ahead or behind is not heard, only the side: how far round to the right the source is.
+        Vec3 right = ear.rotation() * Vec3{1, 0, 0};
+        p.pan = std::clamp(dot(to, right) / d, -1.0, 1.0) * 0.8;
+    }
+    return p;
 }
 
 void AudioSystem::stop_loop(AudioDevice::LoopId loop) {
@@ -88,9 +132,11 @@ void AudioSystem::render() {
     for (auto& l : loops_) {
         // A source always ends its loop before it goes, so a missing one is never seen here.
         const AudioSource* s = l.source.get();
-        if (!s || s->volume == l.volume) continue;
-        l.volume = s->volume;
-        if (l.on_device) device_->set_loop_volume(l.id, unit(l.volume));
+        if (!s) continue;
+        SoundParams p = params(*s, s->volume);
+        if (p == l.params) continue;
+        l.params = p;
+        if (l.on_device) device_->set_loop(l.id, clamped(p));
     }
 }
 
@@ -107,18 +153,18 @@ std::filesystem::path clip_file(const std::filesystem::path& assets_dir, const s
 
 void AudioSource::play_one_shot(const AudioClip& c, double volume_scale) {
     if (!c || !live()) return;
-    world().system<AudioSystem>().play(c, volume * volume_scale, object());
+    world().system<AudioSystem>().play(c, volume * volume_scale, *this);
 }
 
 void AudioSource::play() {
     if (!clip || !live()) return;
     playing_ = true;
-    if (!loop) {
-        world().system<AudioSystem>().play(clip, volume, object());
+    if (!loop && !stop_when_hidden) {
+        world().system<AudioSystem>().play(clip, volume, *this);
         return;
     }
     end_loop();
-    loop_id_ = world().system<AudioSystem>().start_loop(*this);
+    loop_id_ = world().system<AudioSystem>().start_loop(*this, loop);
 }
 
 void AudioSource::stop() {
@@ -144,7 +190,15 @@ void AudioSource::describe(Schema<AudioSource>& s) {
     s.field("volume", &AudioSource::volume);
     s.field("loop", &AudioSource::loop);
     s.field("play_on_enable", &AudioSource::play_on_enable);
+    s.field("stop_when_hidden", &AudioSource::stop_when_hidden);
+    s.field("pitch", &AudioSource::pitch);
+    s.field("spatial", &AudioSource::spatial);
+    s.field("min_distance", &AudioSource::min_distance);
+    s.field("max_distance", &AudioSource::max_distance);
     s.state("playing", &AudioSource::playing_);
+    // For scene bindings: a menu button's click, a sound a cue starts.
+    s.op("Play", &AudioSource::play);
+    s.op("Stop", &AudioSource::stop);
 }
 
 } // namespace engine

@@ -14,6 +14,14 @@ namespace engine {
 
 class AudioSource;
 
+// How one sound plays: how loud, where between the speakers, how fast.
+struct SoundParams {
+    double volume = 1; // 0..1
+    double pan = 0;    // -1 left .. 1 right
+    double pitch = 1;  // playback rate (1 as recorded)
+    friend bool operator==(const SoundParams&, const SoundParams&) = default;
+};
+
 // What actually makes the sound: the sound card in the window build, nothing headless. Every
 // call comes from the main thread. Volumes are 0..1; the master volume scales everything.
 class AudioDevice {
@@ -24,10 +32,11 @@ public:
     // played. Asked once per clip name.
     virtual bool load(const std::string& clip, const std::filesystem::path& file, std::string& error) = 0;
     // Plays a loaded clip once; nothing already playing is cut.
-    virtual void play_one_shot(const std::string& clip, double volume) = 0;
-    // Repeats a loaded clip until stop_loop.
-    virtual void start_loop(LoopId loop, const std::string& clip, double volume) = 0;
-    virtual void set_loop_volume(LoopId loop, double volume) = 0;
+    virtual void play_one_shot(const std::string& clip, const SoundParams& p) = 0;
+    // A sound its source holds: repeats until stop_loop with `repeat`, else plays once unless
+    // stop_loop cuts it short.
+    virtual void start_loop(LoopId loop, const std::string& clip, const SoundParams& p, bool repeat) = 0;
+    virtual void set_loop(LoopId loop, const SoundParams& p) = 0;
     virtual void stop_loop(LoopId loop) = 0;
     virtual void set_master_volume(double volume) = 0;
 };
@@ -36,18 +45,24 @@ public:
 class NullAudioDevice : public AudioDevice {
 public:
     bool load(const std::string&, const std::filesystem::path&, std::string&) override { return true; }
-    void play_one_shot(const std::string&, double) override {}
-    void start_loop(LoopId, const std::string&, double) override {}
-    void set_loop_volume(LoopId, double) override {}
+    void play_one_shot(const std::string&, const SoundParams&) override {}
+    void start_loop(LoopId, const std::string&, const SoundParams&, bool) override {}
+    void set_loop(LoopId, const SoundParams&) override {}
     void stop_loop(LoopId) override {}
     void set_master_volume(double) override {}
 };
+
+class Camera;
 
 // The shared audio output: the global listener volume (the device's master volume, so muting
 // the listener silences everything at once), every one-shot and every looping source. Each
 // sound is a "sound" trace event with the clip's name and its effective volume, whatever the
 // device. A clip is the file audio/<name>.ogg under the assets folder; one that cannot be
 // played is skipped with one log line, the first time it is asked for.
+//
+// Spatial sources are heard from the listener: the live camera that has the view (the highest
+// priority, the last to go live among equals). They fade with distance and pan to the side they
+// are on; held sounds follow their source and the listener every frame.
 class AudioSystem : public System {
 public:
     explicit AudioSystem(World& world);
@@ -63,13 +78,20 @@ public:
     double listener_volume() const { return listener_volume_; }
     void set_listener_volume(double v);
 
-    // A one-shot at `volume` (times the listener volume).
-    void play(const AudioClip& clip, double volume, const Object& source);
-    // A looping source's clip: sounds until stop_loop, at the source's volume as it changes.
-    AudioDevice::LoopId start_loop(AudioSource& source);
+    // A one-shot at `volume` (times the listener volume), placed where the source is.
+    void play(const AudioClip& clip, double volume, const AudioSource& source);
+    // A source's own clip, held: sounds until stop_loop (once, or repeating with `repeat`), at
+    // the source's volume and pitch and from its place as they change.
+    AudioDevice::LoopId start_loop(AudioSource& source, bool repeat = true);
     void stop_loop(AudioDevice::LoopId loop);
 
-    // Pushes changed loop volumes to the device, once per frame.
+    // How a source sounds from the listener now, at `volume`.
+    SoundParams params(const AudioSource& source, double volume) const;
+    // The camera heard from (none: every source is heard as if beside it).
+    void camera_live(Camera& camera, bool live);
+    const Camera* listener() const;
+
+    // Pushes changed held sounds to the device, once per frame.
     void render() override;
 
 private:
@@ -77,8 +99,9 @@ private:
         AudioDevice::LoopId id;
         Ref<AudioSource> source;
         std::string clip;
-        double volume;
+        SoundParams params;
         bool on_device; // false: its clip cannot play
+        bool repeat;
     };
     void trace(const AudioClip& clip, double volume, const Object& source, bool loop);
     // Whether the device holds the clip, loading it the first time.
@@ -90,6 +113,7 @@ private:
     std::map<std::string, bool, std::less<>> loaded_; // clip name -> playable
     std::vector<Loop> loops_;
     AudioDevice::LoopId next_loop_ = 1;
+    std::vector<Ref<Camera>> cameras_;
 };
 
 // The listener volume of a world (the audio system is made on first use).
@@ -104,12 +128,22 @@ public:
     AudioSource() = default;
     // A copy (of a template) keeps the settings, never what the original is playing.
     AudioSource(const AudioSource& o)
-        : Component(o), clip(o.clip), volume(o.volume), loop(o.loop), play_on_enable(o.play_on_enable) {}
+        : Component(o), clip(o.clip), volume(o.volume), loop(o.loop), play_on_enable(o.play_on_enable),
+          stop_when_hidden(o.stop_when_hidden), pitch(o.pitch), spatial(o.spatial),
+          min_distance(o.min_distance), max_distance(o.max_distance) {}
 
     AudioClip clip;    // played by play() and, with play_on_enable, when it becomes live
     double volume = 1; // the output's own volume; a looping source follows changes
     bool loop = false;
     bool play_on_enable = false;
+    // Its own clip played once is cut when the source stops being live (a narration whose scene
+    // is skipped); otherwise it plays to its end.
+    bool stop_when_hidden = false;
+    double pitch = 1; // playback rate of its own clip; a looping source follows changes
+    // Heard from the listener: whole within min_distance metres, fading to silence at
+    // max_distance, panned to its side. Otherwise heard as if beside the listener.
+    bool spatial = false;
+    double min_distance = 4, max_distance = 60;
 
     // Overlapping one-shot: nothing already playing is cut. Does nothing for an unset clip, nor
     // while the source is disabled or its object inactive.

@@ -1,5 +1,6 @@
 #include "platform/components/lights_camera.h"
 
+#include "platform/components/audio.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -18,6 +19,7 @@ void Light::describe(Schema<Light>& s) {
 void Camera::on_live_changed(bool live) {
     static std::uint64_t counter = 0;
     if (live) live_order_ = ++counter;
+    world().system<AudioSystem>().camera_live(*this, live);
 }
 
 void Camera::describe(Schema<Camera>& s) {

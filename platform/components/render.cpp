@@ -124,6 +124,7 @@ void UiRect::describe(Schema<UiRect>& s) {
     s.field("pivot", &UiRect::pivot);
     s.field("offset", &UiRect::offset);
     s.field("size", &UiRect::size);
+    s.field("stretch", &UiRect::stretch);
     s.field("color", &UiRect::color);
     s.field("alpha", &UiRect::alpha);
     s.field("icon", &UiRect::icon);

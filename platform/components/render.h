@@ -78,6 +78,9 @@ public:
     Vec2 pivot{0.5, 0.5};
     Vec2 offset;        // reference pixels, y down
     Vec2 size{100, 40}; // reference pixels
+    // The share of the screen's width and height the rect spans on top of its size: (1, 1) with
+    // no size fills the screen whatever its shape, (1, 0) makes a bar as wide as the screen.
+    Vec2 stretch;
     Vec3 color{0.2, 0.2, 0.2};
     double alpha = 1; // 0: no background (a text or an icon on its own)
     std::string icon; // a drawn icon ("lock", "play", "wheel", ...); empty: none

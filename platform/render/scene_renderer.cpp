@@ -6,9 +6,9 @@
 
 #include "platform/draw/meshes.h"
 #include "platform/draw/model_library.h"
+#include "platform/draw/textures.h"
 #include "platform/render/scene_shaders.h"
 #include "platform/render/shaders.h"
-#include "platform/draw/textures.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@ double ui_scale(Vec2 screen) {
 
 ScreenRect place(const UiRect& r, Vec2 screen) {
     double s = ui_scale(screen);
-    double w = r.size.x * s, h = r.size.y * s;
+    double w = r.size.x * s + r.stretch.x * screen.x, h = r.size.y * s + r.stretch.y * screen.y;
     double px = r.anchor.x * screen.x + r.offset.x * s, py = r.anchor.y * screen.y + r.offset.y * s;
     return {px - r.pivot.x * w, py - r.pivot.y * h, w, h};
 }

@@ -83,7 +83,7 @@ void Autopilot::update() {
     Vec3 target = p->child(static_cast<std::size_t>(next_)).position();
     Vec3 local = self.rotation().conjugate() * (target - here);
     double angle = rad2deg(std::atan2(local.x, local.z)); // right of straight ahead is positive
-    double max_steer = bus->max_steer_angle > 0 ? bus->max_steer_angle : 30;
+    double max_steer = bus->handling.max_steer_angle > 0 ? bus->handling.max_steer_angle : 30;
     double steer = std::clamp(angle / max_steer, -1.0, 1.0);
     // Slow down for bends and for the last waypoint.
     double want = speed * std::clamp(std::cos(deg2rad(angle)), 0.3, 1.0);

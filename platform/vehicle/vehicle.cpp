@@ -6,11 +6,13 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 
 namespace engine {
 
 ENGINE_REGISTER(DrivingControl);
 ENGINE_REGISTER(BusController);
+ENGINE_REGISTER(VehicleHandling);
 ENGINE_REGISTER(DrivingCamera);
 
 namespace {
@@ -23,6 +25,43 @@ constexpr std::pair<const char*, DrivingControl::Role> kRoles[] = {
 
 bool steers(DrivingControl::Role r) {
     return r == DrivingControl::Role::Steer || r == DrivingControl::Role::Joystick;
+}
+
+constexpr double kGravity = 9.81;   // m/s²
+constexpr double kAirDensity = 1.2; // kg/m³
+// Below this speed (m/s) the rolling resistance fades out, so that it never pushes a bus at rest.
+constexpr double kRollingFade = 0.5;
+
+constexpr std::pair<const char*, double Handling::*> kHandlingFields[] = {
+    {"max_engine_force", &Handling::max_engine_force},
+    {"max_reverse_force", &Handling::max_reverse_force},
+    {"max_brake_force", &Handling::max_brake_force},
+    {"max_steer_angle", &Handling::max_steer_angle},
+    {"engine_power", &Handling::engine_power},
+    {"top_speed", &Handling::top_speed},
+    {"top_reverse_speed", &Handling::top_reverse_speed},
+    {"governor_band", &Handling::governor_band},
+    {"rolling_resistance", &Handling::rolling_resistance},
+    {"drag_area", &Handling::drag_area},
+    {"engine_braking", &Handling::engine_braking},
+    {"key_steer_rate", &Handling::key_steer_rate},
+    {"key_return_rate", &Handling::key_return_rate},
+    {"key_steer_radius", &Handling::key_steer_radius},
+    {"key_steer_ease", &Handling::key_steer_ease},
+    {"key_steer_lateral", &Handling::key_steer_lateral}};
+
+template <class T>
+void describe_handling(Schema<T>& s, Handling T::*h) {
+    for (auto [name, m] : kHandlingFields)
+        s.custom(
+            name, "float", [h, m](const T& t) { return Value(t.*h.*m); },
+            [h, m](T& t, const Value& v, const Resolver& r) { FieldTraits<double>::set(t.*h.*m, v, r); });
+}
+
+// 1 well below the top speed, falling to 0 at it (all in km/h).
+double governor(double kmh, double top, double band) {
+    if (top <= 0) return 1;
+    return std::clamp((top - kmh) / std::max(band, 0.1), 0.0, 1.0);
 }
 
 } // namespace
@@ -38,6 +77,10 @@ double DrivingControl::output() const {
     return std::clamp(std::max(value, !key.empty() && in.key(key) ? 1.0 : 0.0), 0.0, 1.0);
 }
 
+bool DrivingControl::key_held() const {
+    return !key.empty() && world().system<Input>().key(key);
+}
+
 bool DrivingControl::in_scheme(int scheme) const {
     return schemes.empty() || std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
 }
@@ -49,6 +92,15 @@ void DrivingControl::on_enable() {
 void DrivingControl::on_disable() {
     std::erase(world().system<VehicleKit>().controls_, Ref<DrivingControl>(this));
     value = value_y = 0;
+    engaged_ = false;
+}
+
+void DrivingControl::update() {
+    bool engaged = output() != 0 || value_y != 0;
+    bool began = engaged && !engaged_;
+    engaged_ = engaged;
+    if (!began || !in_scheme(world().system<VehicleKit>().control_scheme())) return;
+    if (auto button = object().get_component<Button>()) button->press();
 }
 
 void DrivingControl::on_pointer_down(const PointerEvent& e) {
@@ -119,6 +171,8 @@ void BusController::awake() {
     setup.stiffness = suspension_stiffness;
     setup.friction_slip = friction_slip;
     wheel_rest_.clear();
+    double front = 0, rear = 0;
+    int fronts = 0, rears = 0;
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         Object& w = *wheels[i];
         WheelSetup ws;
@@ -127,14 +181,47 @@ void BusController::awake() {
         ws.radius = wheel_radius;
         ws.steered = i < 2;
         ws.driven = i >= 2;
+        (ws.steered ? front : rear) += ws.connection.z;
+        ++(ws.steered ? fronts : rears);
         setup.wheels.push_back(ws);
         wheel_rest_.push_back((inv * w.rotation()).normalized());
     }
+    wheelbase_ = fronts && rears ? std::abs(front / fronts - rear / rears) : 0;
     rb.set_vehicle(std::move(setup));
+}
+
+double BusController::key_lock(double v) const {
+    const Handling& h = handling;
+    if (h.max_steer_angle <= 0 || wheelbase_ <= 0) return 1;
+    double tightest = wheelbase_ / std::tan(deg2rad(std::min(h.max_steer_angle, 89.0)));
+    double radius = tightest;
+    if (h.key_steer_radius > tightest) {
+        double ease = std::max(h.key_steer_ease, 0.1) / 3.6;
+        radius += (h.key_steer_radius - tightest) * v * v / (v * v + ease * ease);
+    }
+    if (h.key_steer_lateral > 0) radius = std::max(radius, v * v / h.key_steer_lateral);
+    return std::min(1.0, rad2deg(std::atan(wheelbase_ / radius)) / h.max_steer_angle);
+}
+
+double BusController::drive_force(double v) const {
+    const Handling& h = handling;
+    double f = h.max_engine_force;
+    if (h.engine_power > 0 && v > 0) f = std::min(f, h.engine_power / v);
+    return f * governor(v * 3.6, h.top_speed, h.governor_band);
+}
+
+double BusController::resistance(double v) const {
+    const Handling& h = handling;
+    RigidBody* rb = body();
+    double mass = rb ? rb->mass : 0;
+    double s = std::abs(v);
+    return h.rolling_resistance * mass * kGravity * std::min(1.0, s / kRollingFade) +
+           0.5 * kAirDensity * h.drag_area * s * s;
 }
 
 void BusController::update() {
     throttle_ = brake_ = steering_ = reverse_ = 0;
+    double key_dir = 0;
     world().system<VehicleKit>().for_each_active([&](const DrivingControl& d) {
         double v = d.output();
         switch (d.role) {
@@ -148,9 +235,13 @@ void BusController::update() {
             reverse_ = std::max(reverse_, v);
             break;
         case DrivingControl::Role::Left:
-            steering_ -= v;
+            steering_ -= std::clamp(d.value, 0.0, 1.0);
+            if (d.key_held()) key_dir -= 1;
             break;
         case DrivingControl::Role::Right:
+            steering_ += std::clamp(d.value, 0.0, 1.0);
+            if (d.key_held()) key_dir += 1;
+            break;
         case DrivingControl::Role::Steer:
             steering_ += v;
             break;
@@ -161,12 +252,30 @@ void BusController::update() {
             break;
         }
     });
-    steering_ = std::clamp(steering_, -1.0, 1.0);
     if (!engine_running) throttle_ = reverse_ = 0;
+    double v = speed();
+    // The keyboard's share: towards the eased lock while a key is held, back to centre when not.
+    double target = std::clamp(key_dir, -1.0, 1.0) * key_lock(v);
+    bool easing = std::abs(target) < std::abs(key_steer_) || target * key_steer_ < 0;
+    const Handling& h = handling;
+    double step = std::max(easing ? h.key_return_rate : h.key_steer_rate, 0.0) * clock().delta_time();
+    key_steer_ += std::clamp(target - key_steer_, -step, step);
+    steering_ = std::clamp(steering_ + key_steer_, -1.0, 1.0);
     RigidBody* rb = body();
     if (!rb) return;
-    rb->set_vehicle_controls(throttle_ * max_engine_force - reverse_ * max_reverse_force,
-                             brake_ * max_brake_force, steering_ * max_steer_angle);
+    double engine = throttle_ * drive_force(v) -
+                    reverse_ * h.max_reverse_force * governor(-v * 3.6, h.top_reverse_speed, h.governor_band);
+    double brake = brake_ * h.max_brake_force;
+    double resist = resistance(v);
+    if (engine_running && throttle_ == 0 && reverse_ == 0)
+        resist += h.engine_braking * std::min(1.0, std::abs(v) / kRollingFade);
+    // Driven wheels ignore the brake while they drive, so the resistance comes off the drive then;
+    // otherwise it works as a brake, which never pushes a bus at rest.
+    if (engine != 0)
+        engine -= v < 0 ? -resist : resist;
+    else
+        brake += resist;
+    rb->set_vehicle_controls(engine, brake, steering_ * h.max_steer_angle);
     for (std::size_t i = 0; i < wheels.size() && i < wheel_rest_.size(); ++i) {
         Vec3 p;
         Quat q;
@@ -179,16 +288,13 @@ void BusController::update() {
 }
 
 void BusController::on_disable() {
-    throttle_ = brake_ = steering_ = reverse_ = 0;
+    throttle_ = brake_ = steering_ = reverse_ = key_steer_ = 0;
     if (RigidBody* rb = body()) rb->set_vehicle_controls(0, 0, 0);
 }
 
 void BusController::describe(Schema<BusController>& s) {
     s.field("engine_running", &BusController::engine_running);
-    s.field("max_engine_force", &BusController::max_engine_force);
-    s.field("max_reverse_force", &BusController::max_reverse_force);
-    s.field("max_brake_force", &BusController::max_brake_force);
-    s.field("max_steer_angle", &BusController::max_steer_angle);
+    describe_handling(s, &BusController::handling);
     s.field("wheels", &BusController::wheels);
     s.field("wheel_radius", &BusController::wheel_radius);
     s.field("suspension_rest_length", &BusController::suspension_rest_length);
@@ -198,9 +304,14 @@ void BusController::describe(Schema<BusController>& s) {
     s.state("brake", &BusController::brake_);
     s.state("steering", &BusController::steering_);
     s.state("reverse", &BusController::reverse_);
+    s.state("key_steering", &BusController::key_steer_);
     s.property("speed", "float", [](const BusController& b) { return Value(b.speed()); });
     s.property("control_scheme", "int",
                [](const BusController& b) { return Value(b.world().system<VehicleKit>().control_scheme()); });
+}
+
+void VehicleHandling::describe(Schema<VehicleHandling>& s) {
+    describe_handling(s, &VehicleHandling::handling);
 }
 
 // DrivingCamera ---------------------------------------------------------------------------

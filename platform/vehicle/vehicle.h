@@ -31,10 +31,15 @@ public:
 
     // What the bus reads: the press, or the key or axis when that asks for more.
     double output() const;
+    // The key is held down (the keyboard's share of a steering button, which the bus ramps).
+    bool key_held() const;
     bool in_scheme(int scheme) const;
 
     void on_enable() override;
     void on_disable() override;
+    // A control that carries a button presses it as it engages, whatever engages it (a finger,
+    // the mouse, its key or axis, the autopilot): its bindings hear every input alike.
+    void update() override;
     void on_pointer_down(const PointerEvent& e) override;
     void on_drag(const PointerEvent& e) override;
     void on_pointer_up(const PointerEvent& e) override;
@@ -42,7 +47,8 @@ public:
     static void describe(Schema<DrivingControl>& s);
 
 private:
-    Vec2 origin_; // where the drag began (pointer positions in pixels, y up)
+    Vec2 origin_;          // where the drag began (pointer positions in pixels, y up)
+    bool engaged_ = false; // pressed, held or turned at the last frame
 };
 
 // Process-wide settings of the kit.
@@ -70,17 +76,53 @@ private:
 
 class RigidBody;
 
+// How a vehicle drives: its engine, brakes, resistances and steering. The bus and each vehicle
+// of the shop carry one (VehicleHandling), so that the chosen vehicle drives as it should.
+struct Handling {
+    double max_engine_force = 4000;  // newtons at full throttle
+    double max_reverse_force = 2000; // newtons with the reverse control fully pressed
+    double max_brake_force = 10000;  // newtons with the brake fully pressed
+    double max_steer_angle = 30;     // degrees
+    // The engine gives full force up to the speed where that reaches `engine_power`, then the
+    // force falls as power / speed; a governor fades it out over the last `governor_band` km/h
+    // below `top_speed` (backwards: `top_reverse_speed`). 0 turns each of them off.
+    double engine_power = 0;      // watts
+    double top_speed = 0;         // km/h
+    double top_reverse_speed = 0; // km/h
+    double governor_band = 4;     // km/h
+    // What holds the bus back: rolling resistance (coefficient × weight), air resistance
+    // (½ ρ × drag_area × v²) and, with the engine running and no pedal pressed, engine braking.
+    double rolling_resistance = 0; // about 0.01 on asphalt
+    double drag_area = 0;          // square metres: drag coefficient × frontal area
+    double engine_braking = 0;     // newtons
+    // The keyboard's steering: a held key turns the wheel at `key_steer_rate` (full locks per
+    // second) up to a lock that shrinks with speed; let go, the wheel returns at
+    // `key_return_rate`. The circle a held key drives widens from the tightest one at a standstill
+    // towards `key_steer_radius` metres (halfway there at `key_steer_ease` km/h), and never
+    // corners harder than `key_steer_lateral` m/s². 0 turns either off. Fingers, tilt, wheel,
+    // joystick and the autopilot steer in proportion, as they are.
+    double key_steer_rate = 1.5;
+    double key_return_rate = 2.5;
+    double key_steer_radius = 0;
+    double key_steer_ease = 20;
+    double key_steer_lateral = 0;
+};
+
+// A vehicle's handling as a component of its own: the shop's vehicles in the gameplay scene.
+class VehicleHandling : public Component {
+public:
+    Handling handling;
+    static void describe(Schema<VehicleHandling>& s);
+};
+
 // The player's bus: a raycast vehicle on the rigid body of its object, driven by the live
 // driving controls of the current scheme. Wheel objects (children of the bus, without colliders)
 // mark where the wheels are at rest and are moved to follow them.
 class BusController : public Behaviour {
 public:
-    bool engine_running = true;      // cleared: no drive force; the brakes still work
-    double max_engine_force = 4000;  // newtons at full throttle
-    double max_reverse_force = 2000; // newtons with the reverse control fully pressed
-    double max_brake_force = 10000;  // newtons with the brake fully pressed
-    double max_steer_angle = 30;     // degrees
-    Refs<Object> wheels;             // four or six wheel objects, the two front ones first
+    bool engine_running = true; // cleared: no drive force; the brakes still work
+    Handling handling;          // its fields are the controller's own in the scene
+    Refs<Object> wheels;        // four or six wheel objects, the two front ones first
     double wheel_radius = 0.5;
     double suspension_rest_length = 0.3;
     double suspension_stiffness = 20;
@@ -93,6 +135,11 @@ public:
     double reverse() const { return reverse_; }
     // Metres per second along the bus's forward axis.
     double speed() const;
+    // The share of full lock a held key reaches at this speed (m/s).
+    double key_lock(double speed) const;
+    // Newtons: the engine's force at full throttle, and the resistance, at this speed (m/s).
+    double drive_force(double speed) const;
+    double resistance(double speed) const;
 
     void awake() override;
     void update() override;
@@ -102,6 +149,8 @@ public:
 private:
     RigidBody* body() const;
     double throttle_ = 0, brake_ = 0, steering_ = 0, reverse_ = 0;
+    double key_steer_ = 0;         // the keyboard's share of the steering, ramped
+    double wheelbase_ = 0;         // metres between the front and the rear axle
     std::vector<Quat> wheel_rest_; // each wheel object's rotation relative to the bus at rest
 };
 

@@ -226,6 +226,8 @@ TEST(Autoplay, AllTenLevelsOfTheGameFromTheStartUpScreen) {
     EXPECT_EQ(completed, 10) << r.out;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(pref(data, "Level" + std::to_string(i)), "1") << "Level" << i;
+    // Each level paid its cash once: 250 for the first, 100 more for each one after.
+    EXPECT_EQ(pref(data, "TotalCash"), "7000");
     EXPECT_TRUE(r.has("hub after the run: level buttons unlocked: 1-10; locked: none")) << r.out;
     auto events = read_trace(trace);
     EXPECT_EQ(missing_reference_aborts(events), 0);

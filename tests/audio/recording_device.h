@@ -25,12 +25,16 @@ public:
         error = "refused";
         return false;
     }
-    void play_one_shot(const std::string& clip, double volume) override { note("play " + clip, volume); }
-    void start_loop(LoopId loop, const std::string& clip, double volume) override {
-        note("start " + std::to_string(loop) + " " + clip, volume);
+    // Volumes as "@v"; a pan or pitch other than the default after it, as " pan p" and " pitch r".
+    void play_one_shot(const std::string& clip, const engine::SoundParams& p) override {
+        note("play " + clip, p);
     }
-    void set_loop_volume(LoopId loop, double volume) override {
-        note("volume " + std::to_string(loop), volume);
+    void start_loop(LoopId loop, const std::string& clip, const engine::SoundParams& p,
+                    bool repeat) override {
+        note("start " + std::to_string(loop) + " " + clip + (repeat ? "" : " once"), p);
+    }
+    void set_loop(LoopId loop, const engine::SoundParams& p) override {
+        note("volume " + std::to_string(loop), p);
     }
     void stop_loop(LoopId loop) override { note("stop " + std::to_string(loop)); }
     void set_master_volume(double volume) override {
@@ -39,6 +43,13 @@ public:
     }
 
 private:
+    void note(std::string what, const engine::SoundParams& p) {
+        std::ostringstream s;
+        s << what << " @" << p.volume;
+        if (p.pan != 0) s << " pan " << p.pan;
+        if (p.pitch != 1) s << " pitch " << p.pitch;
+        c_->calls.push_back(s.str());
+    }
     void note(std::string what, double v = -1) {
         if (v >= 0) {
             std::ostringstream s;

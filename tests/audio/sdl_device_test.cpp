@@ -85,6 +85,9 @@ const Clip kClips[] = {
     {"voice_door_to_get_off", 1, 8, false},
     // Loops and the scenes' own sounds.
     {"engine_idle", 1, 5, true},
+    {"engine_start", 0.5, 3, false},
+    {"tyres_road", 1, 5, true},
+    {"wind", 2, 8, true},
     {"indicator_tick", 0.3, 2, true},
     {"reverse_loop", 0.4, 3, true},
     {"menu_music", 8, 60, true},
@@ -195,20 +198,17 @@ TEST(SdlDevice, MissingAndUndecodableClipsAreSkippedWithOneLogLineEach) {
     EXPECT_EQ(dev.sounding(), 2) << "the good clip played, twice";
 }
 
-TEST(SdlDevice, OneShotsNeverCutEachOtherTheChannelsGrow) {
+TEST(SdlDevice, OneShotsNeverCutEachOther) {
     SdlAudioDevice device("dummy");
     std::string error;
     ASSERT_TRUE(device.load("reverse_beep", clip_file(assets(), "reverse_beep"), error)) << error;
     ASSERT_TRUE(device.load("engine_idle", clip_file(assets(), "engine_idle"), error)) << error;
-    int first = device.channels();
-    device.start_loop(1, "engine_idle", 0.5);
-    for (int i = 0; i < 3 * first; ++i)
-        device.play_one_shot("reverse_beep", 1);
-    EXPECT_EQ(device.sounding(), 3 * first + 1)
-        << "every one-shot sounds (each is 2 s long) and the loop too";
-    EXPECT_GE(device.channels(), 3 * first + 1);
+    device.start_loop(1, "engine_idle", {0.5}, true);
+    for (int i = 0; i < 48; ++i)
+        device.play_one_shot("reverse_beep", {1});
+    EXPECT_EQ(device.sounding(), 49) << "every one-shot sounds (each is 2 s long) and the loop too";
     device.stop_loop(1);
-    EXPECT_EQ(device.sounding(), 3 * first) << "stopping the loop leaves the one-shots";
+    EXPECT_EQ(device.sounding(), 48) << "stopping the loop leaves the one-shots";
 }
 
 TEST(SdlDevice, WithoutASoundDeviceTheGamePlaysSilentlyWithOneLogLine) {

@@ -5,6 +5,7 @@
 
 #include "../physics/support.h"
 #include "platform/components/audio.h"
+#include "platform/components/lights_camera.h"
 #include "platform/services/standard_services.h"
 #include "platform/vehicle/engine_sound.h"
 #include "recording_device.h"
@@ -190,6 +191,73 @@ TEST_F(Audio, HeadlessTheSilentDeviceReadsNoFileAndLogsNothing) {
     EXPECT_TRUE(world.trace().of_kind("log").empty());
 }
 
+// Spatial sources, heard from the camera that has the view (here at the origin, facing +z).
+TEST_F(Audio, SpatialSourcesFadeWithDistanceAndPanToTheirSide) {
+    auto& cam = scene.create_object("Camera").add_component<Camera>();
+    world.frame();
+    auto& s = source("Murmur", "crowd", true);
+    s.spatial = true;
+    s.min_distance = 5;
+    s.max_distance = 60;
+    struct Case {
+        Vec3 at;
+        double volume, pan; // pan's sign, or 0
+    };
+    const Case cases[] = {
+        {{0, 0, 3}, 1, 0},       // ahead within the near distance: whole, centred
+        {{0, 0, -3}, 1, 0},      // behind: also centred
+        {{10, 0, 0}, 0.5, 1},    // to the right, twice the near distance: half
+        {{-20, 0, 0}, 0.25, -1}, // to the left
+        {{0, 0, 70}, 0, 0},      // beyond the far distance: silent
+    };
+    for (const Case& c : cases) {
+        s.object().set_position(c.at);
+        SoundParams p = audio.params(s, 1);
+        EXPECT_NEAR(p.volume, c.volume, 1e-9) << c.at.x << "," << c.at.z;
+        EXPECT_EQ((p.pan > 0.1) - (p.pan < -0.1), static_cast<int>(c.pan)) << c.at.x << "," << c.at.z;
+    }
+    s.spatial = false;
+    EXPECT_EQ(audio.params(s, 0.7), (SoundParams{0.7, 0, 1})) << "not spatial: as if beside the listener";
+
+    // A story camera above the driving one takes the ear with the view, and gives it back.
+    s.spatial = true;
+    s.object().set_position({30, 0, 0});
+    double far_off = audio.params(s, 1).volume;
+    auto& story = scene.create_object("StoryCamera").add_component<Camera>();
+    story.priority = 10;
+    story.object().set_position({30, 0, -2});
+    EXPECT_EQ(audio.params(s, 1).volume, 1);
+    story.object().set_active(false);
+    EXPECT_EQ(audio.params(s, 1).volume, far_off);
+    (void)cam;
+}
+
+TEST_F(Audio, HeldSoundsFollowTheirSourceAndACutNarrationStopsWithItsScene) {
+    attach();
+    auto& cam = scene.create_object("Camera").add_component<Camera>();
+    auto& engine = source("Car", "engine_idle", true);
+    engine.spatial = true;
+    engine.object().set_position({0, 0, 8});
+    auto& voice = source("Voice", "story_level1");
+    voice.stop_when_hidden = true;
+    world.frame();
+    engine.play();
+    voice.play();
+    EXPECT_EQ(take(), (Calls{"master @1", "start 1 engine_idle @0.5", "start 2 story_level1 once @1"}));
+    engine.object().set_position({-16, 0, 0});
+    engine.pitch = 1.5;
+    world.frame();
+    Calls c = take();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].rfind("volume 1 @0.25 pan -", 0), 0u) << c[0];
+    EXPECT_NE(c[0].find(" pitch 1.5"), std::string::npos) << c[0];
+    world.frame();
+    EXPECT_TRUE(take().empty()) << "nothing changed, nothing sent";
+    voice.object().set_active(false); // the story is skipped
+    EXPECT_EQ(take(), Calls{"stop 2"});
+    (void)cam;
+}
+
 // The bus's hum: on while the engine runs, louder with the throttle.
 struct Hum : ::testing::Test {
     World world{phys::options(), standard_services()};
@@ -198,51 +266,123 @@ struct Hum : ::testing::Test {
     phys::Bus bus = phys::make_bus(scene);
     std::shared_ptr<DeviceCalls> device = std::make_shared<DeviceCalls>();
     AudioSource& hum = bus.object->add_component<AudioSource>();
+    AudioSource& tyres = scene.create_object("Tyres").add_component<AudioSource>();
+    AudioSource& wind = scene.create_object("Wind").add_component<AudioSource>();
     EngineSound& engine = bus.object->add_component<EngineSound>();
 
     Hum() {
         hum.clip = AudioClip{"engine_idle"};
         hum.loop = true;
+        for (auto* s : {&tyres, &wind}) {
+            s->clip = AudioClip{s == &tyres ? "tyres_road" : "wind"};
+            s->loop = true;
+        }
+        engine.tyres = Ref<AudioSource>(tyres);
+        engine.wind = Ref<AudioSource>(wind);
         world.system<AudioSystem>().set_device(std::make_unique<RecordingDevice>(device));
     }
-    double last_volume() {
+    // The hum's calls: its loop's start ("start N engine_idle @v ...") and changes ("volume N @v ...").
+    std::string hum_id() {
+        std::string id;
+        for (auto& c : device->calls)
+            if (c.rfind("start ", 0) == 0 && c.find(" engine_idle ") != std::string::npos)
+                id = c.substr(6, c.find(' ', 6) - 6);
+        return id;
+    }
+    const std::string* last_hum_call() {
+        std::string id = hum_id();
         for (auto it = device->calls.rbegin(); it != device->calls.rend(); ++it)
-            if (auto at = it->find(" @"); it->rfind("volume ", 0) == 0 || it->rfind("start ", 0) == 0)
-                return std::stod(it->substr(at + 2));
-        return -1;
+            if (!id.empty() &&
+                (it->rfind("volume " + id + " ", 0) == 0 || it->rfind("start " + id + " ", 0) == 0))
+                return &*it;
+        return nullptr;
+    }
+    double last_volume() {
+        const std::string* c = last_hum_call();
+        return c ? std::stod(c->substr(c->find(" @") + 2)) : -1;
+    }
+    double last_pitch() {
+        const std::string* c = last_hum_call();
+        if (!c) return -1;
+        auto at = c->find(" pitch ");
+        return at == std::string::npos ? 1.0 : std::stod(c->substr(at + 7));
     }
     bool sounding() {
+        std::string id = hum_id();
         bool on = false;
         for (auto& c : device->calls)
-            on = c.rfind("start ", 0) == 0 ? true : c.rfind("stop ", 0) == 0 ? false : on;
-        return on;
+            on = c.rfind("start " + id + " ", 0) == 0 ? true : c == "stop " + id ? false : on;
+        return !id.empty() && on;
     }
 };
 
-TEST_F(Hum, FollowsTheThrottleWhileTheEngineRuns) {
+TEST_F(Hum, FollowsTheThrottleAndTheRoadSpeedWhileTheEngineRuns) {
     world.frames(30);
     EXPECT_TRUE(sounding());
     EXPECT_NEAR(last_volume(), engine.idle_volume, 1e-9) << "pedals up: idle";
+    EXPECT_NEAR(last_pitch(), engine.idle_rpm / engine.recorded_rpm, 1e-6);
     bus.throttle->value = 1;
     world.frames(6);
     double rising = last_volume();
     EXPECT_GT(rising, engine.idle_volume);
     EXPECT_LT(rising, 0.9) << "eased in, not a step";
     world.frames(120);
-    EXPECT_NEAR(last_volume(), engine.full_volume, 0.01);
+    double speed = bus.controller->speed();
+    ASSERT_GT(speed, 3) << "the bus drove off";
+    EXPECT_NEAR(last_volume(), engine.note(speed, 1).volume, 0.02);
+    EXPECT_NEAR(last_pitch(), engine.note(speed, 1).pitch, 0.12)
+        << "eased, a little behind a bus still gathering speed";
+    EXPECT_GT(last_pitch(), 1.2 * engine.idle_rpm / engine.recorded_rpm) << "revved up";
     bus.throttle->value = 0;
     world.frames(120);
-    EXPECT_NEAR(last_volume(), engine.idle_volume, 0.01);
+    EXPECT_NEAR(last_volume(), engine.note(bus.controller->speed(), 0).volume, 0.02);
+    EXPECT_GT(tyres.volume, 0) << "rolling: the tyres are heard";
+    EXPECT_GT(wind.volume, 0);
 
     bus.controller->engine_running = false; // the level is complete
     world.frame();
     EXPECT_FALSE(sounding());
+    EXPECT_TRUE(tyres.playing()) << "a bus rolling with its engine off still rolls";
     bus.controller->engine_running = true;
     world.frame();
     EXPECT_TRUE(sounding());
     engine.set_enabled(false);
     EXPECT_FALSE(sounding());
-    EXPECT_EQ(world.trace().of_kind("sound").size(), 2u) << "started twice, traced twice";
+    EXPECT_FALSE(tyres.playing());
+    EXPECT_EQ(world.trace().of_kind("sound").size(), 4u)
+        << "the hum started twice, tyres and wind once: traced";
+}
+
+TEST_F(Hum, TheEngineSpeedClimbsInEachGearDropsAtEachChangeAndRevsWithThePedal) {
+    const double top = engine.shift_speeds.back() * 1.6;
+    double last = engine.note(0, 0).rpm;
+    EXPECT_EQ(last, engine.idle_rpm) << "standing at idle";
+    int changes = 0;
+    for (double v = 0.1; v < top; v += 0.1) {
+        EngineNote n = engine.note(v, 0), pressed = engine.note(v, 1);
+        EXPECT_GE(n.rpm, engine.idle_rpm);
+        EXPECT_LE(pressed.rpm, engine.max_rpm);
+        EXPECT_GE(pressed.rpm, n.rpm) << v << " m/s: the pedal never lowers the revs";
+        EXPECT_GT(pressed.volume, n.volume) << v << " m/s: the pedal is heard";
+        EXPECT_NEAR(n.pitch, n.rpm / engine.recorded_rpm, 1e-9);
+        if (n.rpm < last - 100) ++changes;
+        last = n.rpm;
+    }
+    EXPECT_EQ(changes, static_cast<int>(engine.shift_speeds.size())) << "a drop at every change up";
+    EXPECT_GT(engine.note(0, 1).rpm, engine.idle_rpm + 200) << "revving at a standstill";
+    EXPECT_LE(engine.note(100, 1).volume, engine.full_volume);
+}
+
+TEST_F(Hum, WithAKeyStartItIsSilentUntilTheKeyThenRunsUntilTheEngineStops) {
+    engine.key_start = true;
+    world.frames(30);
+    EXPECT_FALSE(sounding()) << "standing with the engine off";
+    call_operation(engine, "StartEngine", Arg{});
+    world.frame();
+    EXPECT_TRUE(sounding());
+    bus.controller->engine_running = false;
+    world.frame();
+    EXPECT_FALSE(sounding()) << "the level's end stops the engine";
 }
 
 } // namespace

@@ -43,12 +43,16 @@ TEST_P(FirstBoarding, ShowsTheSceneHaltsThenShowsTheCheckpoints) {
         std::string group = "checkpoints_" + std::to_string(i);
         r.probe(group, [&b, group] { return b.object(group).active_self(); });
     }
+    b.s.gm->sit_Bus->set_active(false);
+    r.probe("seated", [&] { return b.s.gm->sit_Bus->active_self(); });
     r.run([&] { call(b, "CUTSCENE1"); }, 15);
-    if (c.scene.empty())
-        r.expect({});
-    else
-        r.expect(
-            {{"level_marker", 0, 0}, {c.scene, 0, 1}, {"drag", 0, 8}, {"drag", 4, 0.01}, {c.target, 14, 1}});
+    std::vector<Change> expected;
+    if (!c.scene.empty())
+        expected = {
+            {"level_marker", 0, 0}, {c.scene, 0, 1}, {"drag", 0, 8}, {"drag", 4, 0.01}, {c.target, 14, 1}};
+    // Where no script of the level seats the riders who walked in, they take their seats here.
+    if (c.level == 4 || c.level == 6) expected.push_back({"seated", 5, 1});
+    r.expect(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, FirstBoarding,
@@ -134,9 +138,13 @@ TEST(Bus, TwoDropOffsStartTwoCompletions) {
     b.run(0.5);
     call(b, "Drop");
     b.run(15);
-    auto writes = b.world.trace().of_kind("pref_write");
+    std::vector<engine::TraceEvent> writes, cash;
+    for (auto& e : b.world.trace().of_kind("pref_write"))
+        (e.data.find("key")->as_string() == "TotalCash" ? cash : writes).push_back(e);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_NEAR(engine::to_seconds(writes[1].game_nanos - writes[0].game_nanos), 0.5, b.frame());
+    ASSERT_EQ(cash.size(), 1u) << "the level pays once";
+    EXPECT_EQ(b.world.prefs().get("TotalCash"), b.s.gm->levelCash[3]);
 }
 
 TEST(Bus, DoorAlternatesStartingWithOpen) {
@@ -152,6 +160,45 @@ TEST(Bus, DoorAlternatesStartingWithOpen) {
     EXPECT_EQ(open, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(b.sounds(), (std::vector<std::string>{"doorSound", "doorOpen", "doorSound", "doorclose",
                                                     "doorSound", "doorOpen"}));
+}
+
+// A scene's open-then-shut pair leaves the door shut whatever the player did with the door
+// button before, and a door the scripts moved through the animator is what the button flips.
+TEST(Bus, ScenesSetTheDoorTheButtonFlipsWhatIsThere) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // the player's presses, or an animator write ("anim N")
+        std::vector<int> after_open_shut; // "door" after the scene's OpenDoor, then after ShutDoor
+        int after_button;                 // "door" after one more press of the button
+    };
+    const Case cases[] = {
+        {"fresh", {}, {1, 2}, 1},
+        {"opened while driving", {"Door"}, {1, 2}, 1},
+        {"opened and shut", {"Door", "Door"}, {1, 2}, 1},
+        {"opened by a script", {"anim 1"}, {1, 2}, 1},
+    };
+    for (const Case& c : cases) {
+        BusScene b;
+        for (auto& step : c.before)
+            if (step.starts_with("anim "))
+                b.player->R_door->set_integer("door", std::stoi(step.substr(5)));
+            else
+                call(b, step);
+        std::vector<int> door;
+        call(b, "OpenDoor");
+        door.push_back(b.player->R_door->get_integer("door"));
+        call(b, "ShutDoor");
+        door.push_back(b.player->R_door->get_integer("door"));
+        EXPECT_EQ(door, c.after_open_shut) << c.name;
+        call(b, "Door");
+        EXPECT_EQ(b.player->R_door->get_integer("door"), c.after_button) << c.name;
+    }
+    // Asking for the state the door is in makes no sound.
+    BusScene b;
+    call(b, "ShutDoor");
+    call(b, "OpenDoor");
+    call(b, "OpenDoor");
+    EXPECT_EQ(b.sounds(), (std::vector<std::string>{"doorSound", "doorOpen"}));
 }
 
 TEST(Bus, HomeLoadsTheMainMenuAndLeavesTheClockAlone) {

@@ -245,7 +245,7 @@ TEST(DriveSession, TheBusAlongTheRoadAtLevelIndex4) {
              EXPECT_EQ(sounds, (std::vector<std::string>{"stopforstudent", "stopTolisten", "openBusDoor",
                                                          "openBusDoor", "doorSound", "otherdriver",
                                                          "doorSound", "openDoorTOgetoff"}));
-             EXPECT_EQ(logs, (std::vector<std::string>{"ROTATE", "ROTATE"}));
+             EXPECT_TRUE(logs.empty()) << logs.front();
          }},
     };
 

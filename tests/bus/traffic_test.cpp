@@ -118,7 +118,7 @@ TEST(Traffic, TheFirstHolderToStartStaysRegistered) {
     EXPECT_EQ(StopAI::instance.get(), &next);
 }
 
-TEST(Traffic, TyreRotateSpinsHiddenTyresTooAndLogsEachOne) {
+TEST(Traffic, TyreRotateSpinsHiddenTyresTooAndLogsNothing) {
     BusScene b;
     engine::Object& car = b.object("Bus_go2_1");
     StopAI& holder = *car.get_component<StopAI>();
@@ -130,10 +130,7 @@ TEST(Traffic, TyreRotateSpinsHiddenTyresTooAndLogsEachOne) {
         holder.bus_go2_1_tyre.push_back(tyre);
     }
     b.world.guard("Tyre_Rotate", [&] { engine::call_operation(holder, "Tyre_Rotate"); });
-    auto lines = b.world.trace().of_kind("log");
-    ASSERT_EQ(lines.size(), 4u);
-    for (auto& l : lines)
-        EXPECT_EQ(l.data.find("line")->as_string(), "ROTATE");
+    EXPECT_TRUE(b.world.trace().of_kind("log").empty()) << "no debugging line on standard error";
     engine::Object& hidden = *holder.bus_go2_1_tyre[1];
     EXPECT_TRUE(BusScene::enabled<engine::TyreSpinner>(hidden));
     engine::Quat before = hidden.local_rotation();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bus_scene.h"
+#include "game/bus/road.h"
 #include "game/menus/level_selection.h"
 
 using test::BusScene;
@@ -174,13 +175,14 @@ INSTANTIATE_TEST_SUITE_P(Bus, EmergencyStop,
                                                                    {"traffic", 11, 0},
                                                                    {"student0", 33, 0},
                                                                    {"student1", 33, 0}})},
-                                           // Pause and resume write the drag and the controls themselves.
+                                           // Pause writes the drag and the controls itself; resume
+                                           // gives back the drag it found.
                                            EmergencyCase{"paused_from_4_to_9_s", 4, 9,
                                                          crossing({{"drag", 1, 8},
                                                                    {"controls", 1, 0},
                                                                    {"kinematic", 2, 1},
                                                                    {"drag", 4, 10},
-                                                                   {"drag", 9, 0},
+                                                                   {"drag", 9, 8},
                                                                    {"controls", 9, 1},
                                                                    {"drag", 13, 0.01},
                                                                    {"kinematic", 13, 0},
@@ -236,6 +238,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"other_obstacle", "Wall", true, {}}),
     [](const auto& info) { return info.param.name; });
 
+// The failure panel says why: what the bus hit (named on the obstacle or a group it belongs to),
+// or the water.
+TEST(Bus, FailurePanelSaysWhy) {
+    struct Case {
+        std::string tag;
+        std::string named_on; // "self", "parent" or "" for none
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"Fail", "self", "The bus hit a parked car."},
+          Case{"Fail", "parent", "The bus hit a parked car."}, Case{"Fail", "", "The bus hit an obstacle."},
+          Case{"Water", "", "The bus drove into the water."}}) {
+        BusScene b;
+        engine::Object* hit = c.tag == "Fail" ? &b.obstacle(c.tag) : &b.zone(c.tag);
+        if (c.named_on == "self") hit->add_component<game::road::Obstacle>().what = "a parked car";
+        if (c.named_on == "parent") {
+            // The car's body is what the bus touches; the car is named.
+            hit->add_component<game::road::Obstacle>().what = "a parked car";
+            engine::Object& body = b.s.scene->create_object("Body", hit);
+            body.set_tag("Fail");
+            body.add_component<engine::BoxCollider>().set_size({4, 4, 4});
+            hit->get_component<engine::BoxCollider>()->set_enabled(false);
+            hit->set_tag("");
+        }
+        engine::Object& z = *hit;
+        b.enter(z);
+        b.put_past(z);
+        b.run(4);
+        EXPECT_TRUE(b.s.gm->Pannels[0]->active_self()) << c.reason;
+        EXPECT_EQ(b.s.gm->failReason->text, c.reason);
+    }
+}
+
 // The bus and the scripted vehicles that hold for it open barriers alike.
 class Barrier : public ::testing::TestWithParam<std::string> {};
 
@@ -269,7 +304,7 @@ struct ReleaseCase {
     std::vector<std::string> active; // the vehicles shown; the others are hidden
     bool holder;
     std::vector<std::string> released;
-    int rotate_lines;
+    int go2_tyres_spun; // of Bus_go2_1's two: Tyre_Rotate ran
     bool go3_tyres;
     friend void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -289,7 +324,10 @@ TEST_P(ReleaseTraffic, EnablesTheActiveVehiclesInOrder) {
         EXPECT_EQ(BusScene::enabled<engine::WaypointFollower>(b.object(v)),
                   std::find(c.released.begin(), c.released.end(), v) != c.released.end())
             << v;
-    EXPECT_EQ(static_cast<int>(b.world.trace().of_kind("log").size()), c.rotate_lines);
+    int spun = 0;
+    for (auto& t : {"go2_tyre0", "go2_tyre1"})
+        spun += BusScene::enabled<engine::TyreSpinner>(b.object(t));
+    EXPECT_EQ(spun, c.go2_tyres_spun);
     for (auto& t : {"go3_tyre0", "go3_tyre1"})
         EXPECT_EQ(BusScene::enabled<engine::TyreSpinner>(b.object(t)), c.go3_tyres) << t;
     EXPECT_EQ(b.aborted(), c.holder ? 0 : 1);

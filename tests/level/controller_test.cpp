@@ -63,11 +63,19 @@ TEST(LevelSchema, ListsEveryFieldInOrderAndEveryOperation) {
                                     "level10",
                                     "_bus_door",
                                     "doorR_1",
+                                    "levelCash",
+                                    "completeSummary",
+                                    "failReason",
                                     "left",
                                     "right",
                                     "hazards",
                                     "headlights",
-                                    "horn"};
+                                    "horn",
+                                    "drag_at_pause",
+                                    "started_at",
+                                    "finished_at",
+                                    "riders",
+                                    "paid"};
     EXPECT_EQ(field_names(gm), fields);
     for (const char* private_state : {"level3", "left", "horn"})
         EXPECT_FALSE(gm.field(private_state)->settable) << private_state;
@@ -152,7 +160,13 @@ TEST_P(LevelStart, PlacesTheBusShowsTheLevelAndResetsClockSoundAndBanners) {
     EXPECT_EQ(s.bus->rotation(), s.gm->strtpos[static_cast<std::size_t>(level)]->rotation());
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(s.gm->Levels[static_cast<std::size_t>(i)]->active_self(), i == level) << i;
-    EXPECT_EQ(s.gm->engineStart->active_self(), level != 0);
+    // Levels 1, 3, 4, 9 and 10 open with a scene that shows the key at its end.
+    EXPECT_EQ(s.gm->engineStart->active_self(), level != 0 && level != 2 && level != 3 && level < 8);
+    // Of the levels after the first (whose opening the scene sets up), only levels 2 and 10
+    // start with riders aboard.
+    if (level != 0) {
+        EXPECT_EQ(s.gm->sit_Bus->active_self(), level == 1 || level == 9);
+    }
     EXPECT_EQ(s.world.clock().time_scale(), 1);
     EXPECT_EQ(engine::listener_volume(s.world), 1);
     EXPECT_EQ(s.world.device().target_frame_rate(), 0);
@@ -170,8 +184,9 @@ TEST_P(LevelStart, PlacesTheBusShowsTheLevelAndResetsClockSoundAndBanners) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Level, LevelStart,
-                         ::testing::Values(StartCase{0, true}, StartCase{0, false}, StartCase{2, true},
-                                           StartCase{9, true}, StartCase{9, false}),
+                         ::testing::Values(StartCase{0, true}, StartCase{0, false}, StartCase{1, true},
+                                           StartCase{2, true}, StartCase{5, true}, StartCase{9, true},
+                                           StartCase{9, false}),
                          [](const auto& info) {
                              return "Level" + std::to_string(info.param.level) +
                                     (info.param.ads ? "" : "_NoAds");
@@ -202,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Level, MemoryTiers,
                          [](const auto& info) { return std::to_string(info.param.mb) + "MB"; });
 
 TEST(LevelStart, SmallDeviceWithNoHighDetailSceneryStartsNormally) {
-    LevelScene s({.level = 3, .memory_mb = 1024});
+    LevelScene s({.level = 4, .memory_mb = 1024});
     s.gm->Highdevice.clear();
     s.world.frame();
     EXPECT_TRUE(s.world.trace().of_kind("aborted").empty());

@@ -1,6 +1,10 @@
 // Pause and resume, failure, and leaving the level: restart, next and home.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <tuple>
+
 #include "level_scene.h"
 
 using game::LevelSelection;
@@ -23,6 +27,7 @@ protected:
 };
 
 TEST_P(Outcome, PauseStopsTheClockAndShowsThePanelAfterAMomentOfRealTime) {
+    s.bus->get_component<engine::RigidBody>()->set_drag(0.01);
     s.press("pause");
     EXPECT_EQ(s.world.clock().time_scale(), 0);
     EXPECT_EQ(engine::listener_volume(s.world), 0);
@@ -43,10 +48,71 @@ TEST_P(Outcome, PauseStopsTheClockAndShowsThePanelAfterAMomentOfRealTime) {
     EXPECT_EQ(engine::listener_volume(s.world), 1);
     EXPECT_FALSE(s.gm->Pannels[0]->active_self());
     EXPECT_FALSE(s.gm->Pannels[1]->active_self());
-    EXPECT_EQ(drag(), 0);
+    EXPECT_EQ(drag(), 0.01) << "the drag pause found";
     EXPECT_TRUE(s.gm->uiHide->active_self());
     EXPECT_EQ(s.world.clock().time_scale(), 1);
     EXPECT_EQ(s.ad_requests(), when_ads({"show_banner top_right"}));
+}
+
+// A bus held at a stop or in the goal bay stays held over a pause: resuming with no drag would
+// roll it out of the bay into the bollards.
+TEST_P(Outcome, ResumeGivesBackTheDragPauseFound) {
+    struct Case {
+        double before;
+        int pauses; // a second pause while paused must not take the pause's own drag as the one found
+    };
+    for (Case c : {Case{0.01, 1}, Case{8, 1}, Case{10, 1}, Case{15, 2}}) {
+        s.bus->get_component<engine::RigidBody>()->set_drag(c.before);
+        for (int i = 0; i < c.pauses; ++i)
+            s.press("pause");
+        EXPECT_EQ(drag(), 10);
+        s.world.frame();
+        s.press("resume");
+        EXPECT_EQ(drag(), c.before) << c.pauses << " pauses";
+    }
+    // A resume with no pause before it (a panel's button) leaves the drag alone.
+    s.bus->get_component<engine::RigidBody>()->set_drag(7);
+    s.press("resume");
+    EXPECT_EQ(drag(), 7);
+}
+
+// A completed level pays its cash once, however many completions run, and the complete panel
+// says what the level took: from its start to the goal, the riders who walked in, the cash.
+TEST_P(Outcome, CompletionPaysOnceAndSaysWhatTheLevelTook) {
+    s.world.prefs().set("TotalCash", 40);
+    engine::Object& boarding = *s.gm->passenger[13];
+    for (int i = 0; i < 3; ++i) {
+        engine::Object& figure = s.scene->create_object("R" + std::to_string(i), &boarding);
+        if (i < 2) figure.add_component<engine::WaypointFollower>(); // the third is scenery
+    }
+    while (s.world.clock().time() < 65 - 1e-9)
+        s.world.frame();
+    s.press("Pick_L4");
+    s.press("Complete");
+    for (int i = 0; i < 60; ++i)
+        s.world.frame();
+    s.press("Complete");
+    while (s.world.clock().time() < 65 + 17)
+        s.world.frame();
+    EXPECT_TRUE(s.gm->compenel->active_self());
+    EXPECT_EQ(s.world.prefs().get("TotalCash"), 40 + s.gm->levelCash[3]);
+    EXPECT_EQ(s.gm->completeSummary->text, "Time 1:05    Riders carried 2    Cash earned 400");
+}
+
+TEST(Completion, PaysNothingBeyondThePriceListAndNeverWrapsTheCash) {
+    for (auto [cash, list, expected] : {std::tuple{7, std::vector<int>{}, 7},
+                                        std::tuple{INT32_MAX - 1, std::vector<int>(10, 500), INT32_MAX},
+                                        std::tuple{7, std::vector<int>(10, -500), 7}}) {
+        LevelScene s({.level = 3});
+        s.world.frame();
+        s.world.prefs().set("TotalCash", cash);
+        s.gm->levelCash = list;
+        s.press("Complete");
+        for (int i = 0; i < 15 * 60; ++i)
+            s.world.frame();
+        EXPECT_TRUE(s.gm->compenel->active_self());
+        EXPECT_EQ(s.world.prefs().get("TotalCash"), expected);
+    }
 }
 
 TEST_P(Outcome, FailShowsTheFailurePanelAndLeavesClockAndSoundAlone) {

@@ -123,12 +123,14 @@ const std::vector<Flip> kCompletion{{"uiHide", 11, 0},
                                     {"compenel", 14, 1}};
 
 // The level-1 skip: the hand-over at once, then the arriving bus replayed.
-const std::vector<Flip> kSkipL1{{"obj0", 0, 0},        {"obj1", 0, 0},       {"obj2", 0, 0},
-                                {"obj3", 0, 0},        {"obj4", 0, 1},       {"obj4_child", 0, 0},
-                                {"black_panel", 0, 0}, {"skip0", 0, 0},      {"cameraa0", 0, 0},
-                                {"uiHide", 0, 0},      {"rccCamera", 0, 1},  {"engineStart", 0, 1},
-                                {"comingBus", 0, 1},   {"waypoint", 5.1, 0}, {"bus_engine", 6.1, 0},
-                                {"pessng_1", 6.6, 1},  {"doorR_on", 6.6, 1}, {"pessng_1", 13.6, 0}};
+const std::vector<Flip> kSkipL1{
+    {"obj0", 0, 0},       {"obj1", 0, 0},       {"obj2", 0, 0},         {"obj3", 0, 0},
+    {"obj4", 0, 1},       {"obj4_child", 0, 0}, {"black_panel", 0, 0},  {"skip0", 0, 0},
+    {"cameraa0", 0, 0},   {"uiHide", 0, 0},     {"rccCamera", 0, 1},    {"engineStart", 0, 1},
+    {"comingBus", 0, 1},  {"waypoint", 5.1, 0}, {"bus_engine", 6.1, 0}, {"pessng_1", 6.6, 1},
+    {"doorR_on", 6.6, 1}, {"doorR", 6.6, 1},    {"pessng_1", 13.6, 0},  {"doorR", 13.6, 2}};
+// The second bus's door opens for its rider after a hand-over too, and shuts behind them.
+const std::vector<test::Heard> kSkipL1Sounds{{"doorSound", 6.6}, {"doorSound", 13.6}};
 
 std::vector<ScriptCase> cases() {
     using P = std::vector<std::pair<std::string, int>>;
@@ -149,19 +151,14 @@ std::vector<ScriptCase> cases() {
           {"doorR", 38, 2},
           {"pessng_1", 43, 0}},
          {{"doorSound", 13}, {"doorSound", 19}, {"doorSound", 33}, {"doorSound", 38}}},
-        {"Skip_Cutscene_L1_ends_the_opening",
-         0,
-         then(first_frame, wait_for(2)),
-         press("Skip_Cutscene_L1"),
-         kSkipL1,
-         {},
-         45},
+        {"Skip_Cutscene_L1_ends_the_opening", 0, then(first_frame, wait_for(2)), press("Skip_Cutscene_L1"),
+         kSkipL1, kSkipL1Sounds, 45},
         {"Cut__L1_starts_the_opening",
          0,
          first_frame,
          then(press("Skip_Cutscene_L1"), press("Cut__L1")),
          kSkipL1 + std::vector<Flip>{{"door", 13, 1}},
-         {{"doorSound", 13}},
+         {{"doorSound", 6.6}, {"doorSound", 13}, {"doorSound", 13.6}},
          14},
         {"Cutscene_L3",
          2,
@@ -323,7 +320,7 @@ std::vector<ScriptCase> cases() {
          4,
          then(first_frame, then(press("Child_L5"), wait_for(3))),
          press("Skip_Cutscene_L5"),
-         {{obj(3), 0, 0}, {"camera", 0, 1}},
+         {{obj(3), 0, 0}, {"skip2", 0, 0}, {"camera", 0, 1}},
          {},
          10},
         {"Skip_Cutscene_L8_leaves_Duck_L8_on_the_bus",

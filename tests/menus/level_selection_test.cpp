@@ -41,10 +41,61 @@ TEST_F(Hub, StartUnlocksExactlyTheCompletedLevels) {
         for (int n = 0; n < 3; ++n) {
             EXPECT_EQ(unlocked(n), c.unlocked[n]) << c.name << ", entry " << n;
             EXPECT_EQ(active(entry(n) + "/Lock"), !c.unlocked[n]) << c.name << ", entry " << n;
-            EXPECT_EQ(active(entry(n) + "/Play"), !c.unlocked[n]) << c.name << ", entry " << n;
+            // Here each badge sits on the button its own level's completion unlocks: hidden while
+            // the button is locked (nothing to play) and once that level is completed.
+            EXPECT_FALSE(active(entry(n) + "/Play")) << c.name << ", entry " << n;
             EXPECT_TRUE(active(entry(n) + "/Label")) << c.name << ", entry " << n;
         }
     }
+}
+
+// The game's own hub: a tick on each completed level, a play badge on each playable one that is
+// not completed, a lock on each locked one and only there.
+TEST_F(Hub, TheGamesLevelPanelSaysWhatIsDonePlayableAndLocked) {
+    make_world(true, true);
+    prefs().set("Level0", 1);
+    prefs().set("Level1", 1);
+    open("mainmenu");
+    EXPECT_TRUE(events("aborted").empty());
+    struct Mark {
+        bool done, play, lock;
+    };
+    const Mark expected[] = {{true, false, false},
+                             {true, false, false},
+                             {false, true, false},
+                             {false, false, true},
+                             {false, false, true}};
+    for (int i = 0; i < 5; ++i) {
+        std::string b = "/Canvas/LevelPanel/Level" + std::to_string(i + 1);
+        EXPECT_EQ(active(b + "/Done"), expected[i].done) << b;
+        EXPECT_EQ(active(b + "/Play"), expected[i].play) << b;
+        if (i > 0) {
+            EXPECT_EQ(active(b + "/Lock"), expected[i].lock) << b;
+        }
+    }
+}
+
+// Settings marks the chosen control scheme, also when the hub opens again; the garage button
+// leads to the shop.
+TEST_F(Hub, SettingsShowTheChosenSchemeAndTheGarageIsOneButtonAway) {
+    make_world(true, true);
+    open("mainmenu");
+    auto chosen = [&] {
+        std::string out;
+        for (const char* k : {"Buttons", "Tilt", "Wheel", "Joystick"})
+            if (active(std::string("/Canvas/Settings/") + k + "Chosen")) out += k;
+        return out;
+    };
+    EXPECT_EQ(chosen(), "Buttons");
+    call(component<game::LevelSelection>("/Hub"), "SetMobileController", engine::Arg(3));
+    EXPECT_EQ(chosen(), "Joystick");
+    call(component<game::LevelSelection>("/Hub"), "SetMobileController", engine::Arg(7));
+    EXPECT_EQ(chosen(), "Joystick");
+    open("mainmenu");
+    EXPECT_EQ(chosen(), "Joystick");
+    component<engine::Button>("/Canvas/MainPanel/Garage").press();
+    world->frame();
+    EXPECT_EQ(world->scene()->name(), "VehicleSelectionN");
 }
 
 TEST_F(Hub, ACompletionTakesEffectTheNextTimeTheScreenStarts) {

@@ -23,11 +23,13 @@ protected:
         make_world(true);
     }
 
-    void make_world(bool ads) {
+    // On the menu fixtures, or with `game_scenes` on the game's own screens.
+    void make_world(bool ads, bool game_scenes = false) {
         engine::WorldOptions o;
         o.quiet = true;
         o.ads = ads;
-        o.assets_dir = std::string(BUSGAME_FIXTURES) + "/menus";
+        o.assets_dir = game_scenes ? std::string(BUSGAME_SOURCE_DIR) + "/assets"
+                                   : std::string(BUSGAME_FIXTURES) + "/menus";
         world = std::make_unique<engine::World>(o, engine::standard_services());
     }
 

@@ -143,6 +143,16 @@ TEST_F(Garage, TwoSelectPressesWithinFourSecondsLoadOnce) {
     EXPECT_EQ(game::LevelSelection::LevelNo, 6) << "the screen does not choose the level";
 }
 
+TEST_F(Garage, SelectSavesTheShownVehicleForTheGameplayScene) {
+    prefs().set("Vehicle1", 1);
+    open("VehicleSelectionN");
+    call(screen(), "Right");
+    call(screen(), "SelectVehicle");
+    EXPECT_EQ(prefs().get("SelectedVehicle"), 1);
+    call(screen(), "Left");
+    EXPECT_EQ(prefs().get("SelectedVehicle"), 1) << "browsing alone chooses nothing";
+}
+
 TEST_F(Garage, BackLeadsToTheHub) {
     open("VehicleSelectionN");
     call(screen(), "Back");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "../platform/harness.h"
 #include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
@@ -14,6 +17,7 @@ namespace {
 struct Placement {
     Vec2 anchor, pivot, offset, size, screen;
     ScreenRect expected;
+    Vec2 stretch = {};
 };
 
 TEST(UiPlace, RectsFollowAnchorPivotAndTheWindowsScale) {
@@ -26,10 +30,16 @@ TEST(UiPlace, RectsFollowAnchorPivotAndTheWindowsScale) {
         // Wider than the reference: height decides the scale, anchors stay on the screen's edges.
         {{0, 0}, {0, 0}, {30, 30}, {240, 70}, {1920, 720}, {30, 30, 240, 70}},
         {{1, 0}, {1, 0}, {-30, 30}, {90, 90}, {1920, 720}, {1800, 30, 90, 90}},
+        // Stretched: a background fills a portrait phone and a 4:3 window alike; a bar spans the
+        // width at its own height; an inset card keeps its margins in reference pixels.
+        {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {720, 1280}, {0, 0, 720, 1280}, {1, 1}},
+        {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {800, 600}, {0, 0, 800, 600}, {1, 1}},
+        {{0, 1}, {0, 1}, {0, 0}, {0, 80}, {720, 1280}, {0, 1280 - 45, 720, 45}, {1, 0}},
+        {{0.5, 0.5}, {0.5, 0.5}, {0, 0}, {-80, -80}, {1920, 1080}, {60, 60, 1800, 960}, {1, 1}},
     };
     for (const auto& c : cases) {
         UiRect r;
-        r.anchor = c.anchor, r.pivot = c.pivot, r.offset = c.offset, r.size = c.size;
+        r.anchor = c.anchor, r.pivot = c.pivot, r.offset = c.offset, r.size = c.size, r.stretch = c.stretch;
         ScreenRect got = place(r, c.screen);
         EXPECT_DOUBLE_EQ(got.x, c.expected.x);
         EXPECT_DOUBLE_EQ(got.y, c.expected.y);
@@ -148,6 +158,55 @@ TEST_F(UiLayout, AnOpaqueFullScreenRectCoversWhatIsDrawnBeforeIt) {
     int cover = covering_item(all);
     ASSERT_GE(cover, 0);
     EXPECT_EQ(all[std::size_t(cover)].object->name(), "Panel");
+}
+
+// The game's own screens in every window shape: each background and dim covers the whole window,
+// so nothing of the screen below shows or takes a press beside a dialog.
+TEST(GameScreens, BackgroundsAndDimsFillEveryWindowShape) {
+    struct Shown {
+        std::string scene, path; // the rect that must cover the window
+        std::string button;      // a button beside the dialog that no press may reach, or ""
+    };
+    const Shown cases[] = {{"mainmenu", "/Canvas/Background", ""},
+                           {"mainmenu", "/Canvas/Settings", "/Canvas/MainPanel/Play"},
+                           {"MainMenu1", "/Canvas/Background", ""},
+                           {"VehicleSelectionN", "/Canvas/ShortOfCash", "/Canvas/Buy"},
+                           {"VehicleSelectionN", "/Canvas/Bought", "/Canvas/Back"},
+                           {"scene_day", "/Canvas/FailPanel", "/Canvas/uiHide/Pause"}};
+    for (Vec2 screen : {Vec2{720, 1280}, Vec2{800, 600}, Vec2{1920, 1080}, Vec2{1280, 720}}) {
+        for (const Shown& c : cases) {
+            WorldOptions o = test::quiet_options();
+            o.assets_dir = std::string(BUSGAME_SOURCE_DIR) + "/assets";
+            World world(o, standard_services());
+            world.load_scene(c.scene);
+            world.frame();
+            ASSERT_NE(world.scene(), nullptr) << c.scene;
+            Object* panel = world.scene()->find(c.path);
+            ASSERT_NE(panel, nullptr) << c.path;
+            auto show = [](Object* o) {
+                for (; o; o = o->parent())
+                    o->set_active(true);
+            };
+            show(panel);
+            std::string where = c.scene + c.path + " at " + std::to_string(int(screen.x)) + "x" +
+                                std::to_string(int(screen.y));
+            auto all = layout_ui(*world.scene(), screen, 0);
+            auto it =
+                std::find_if(all.begin(), all.end(), [&](const UiItem& i) { return i.object == panel; });
+            ASSERT_NE(it, all.end()) << where;
+            EXPECT_TRUE(it->blocks) << where << ": " << it->box.x << "," << it->box.y << " " << it->box.w
+                                    << "x" << it->box.h;
+            if (c.button.empty()) continue;
+            Object* beside = world.scene()->find(c.button);
+            ASSERT_NE(beside, nullptr) << c.button;
+            show(beside);
+            all = layout_ui(*world.scene(), screen, 0);
+            auto b =
+                std::find_if(all.begin(), all.end(), [&](const UiItem& i) { return i.object == beside; });
+            ASSERT_NE(b, all.end()) << where;
+            EXPECT_EQ(hit(all, b->box.center()), nullptr) << where << ": " << c.button << " takes a press";
+        }
+    }
 }
 
 } // namespace

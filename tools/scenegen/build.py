@@ -15,6 +15,7 @@ sys.dont_write_bytecode = True
 
 from sg.core import dumps  # noqa: E402
 from sg.materials import MATERIALS  # noqa: E402
+from sg import sound  # noqa: E402
 import scene_day  # noqa: E402
 from screens import mainmenu, mainmenu1, startup, vehicle_selection  # noqa: E402
 
@@ -38,6 +39,8 @@ def main():
     for name, fname, fn in BUILD:
         t = time.time()
         scene = fn()
+        if name != "scene_day":
+            sound.click_every_button(scene)  # the menus (scene_day clicks on its panels only)
         files[os.path.join(scenes_dir, fname)] = scene.to_json()
         print(f"scenegen: {name}: {scene.count()} objects ({time.time() - t:.2f} s)", file=sys.stderr)
     files[os.path.join(scenes_dir, "build.json")] = dumps(

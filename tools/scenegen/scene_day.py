@@ -6,12 +6,20 @@ import math
 import os
 import sys
 
-from sg import kit, shared, ui
+from sg import clearance, kit, shared, sound, ui, vehicles
 from sg.core import Comp, Node, Scene
 from sg.kit import bind, cue
 from sg.level import Arrays, Level, REGION_SPACING
 
 LEVEL_COUNT = 10
+# What each level pays when it is completed: more for the later, longer ones. The first
+# vehicle of the shop is within reach after four levels.
+LEVEL_CASH = [250 + 100 * i for i in range(LEVEL_COUNT)]
+# Where a region's levels may go: x within REGION_HALF_WIDTH of its axis, z within REGION_Z_RANGE.
+REGION_HALF_WIDTH = 600.0
+REGION_Z_RANGE = (-300.0, 1100.0)
+FIELD_BEYOND = 500.0  # grass beyond the edge wall, to the horizon
+EDGE_THICKNESS = 2.0
 # Region of each level index: levels 4 and 5 share region 3, levels 6 and 8 share region 5.
 REGION = [0, 1, 2, 3, 3, 5, 6, 5, 8, 9]
 
@@ -73,12 +81,14 @@ class Day:
         self.rig = s.add(build_rig(self))
         self.canvas = s.add(Node("Canvas"))
         build_hud(self)
+        self.bus.comp("Respawn", lowest=-20, message=self.hud["back_on_road"], message_time=3)
         self.markers = s.add(Node("Markers"))
         self.world = s.add(Node("World"))
         # Parked cars and police cars of every region ("Fail" obstacles off the routes; read by no
         # script, named by the controller's traffic fields).
         self.traffic = s.add(Node("Traffic"))
         self.regions = {}
+        self.edges = []
         self.night = None
         self.levels_group = None
         self.level_roots = []
@@ -105,9 +115,21 @@ class Day:
             return self.night.add(Node(name))
 
     def world_region_base(self, r):
-        """The ground of a region: one wide field of grass with its collider."""
+        """The ground of a region: grass to the horizon (its collider too) and, around where the
+        levels are, a wall that holds the bus in."""
         x0 = REGION_SPACING * r
-        self.regions[r].add(kit.ground("Ground", (x0, 400), (1200, 1400)))
+        region = self.regions[r]
+        (west, east), (south, north) = (x0 - REGION_HALF_WIDTH, x0 + REGION_HALF_WIDTH), REGION_Z_RANGE
+        region.add(kit.ground("Ground", (x0, (south + north) / 2), (REGION_SPACING, north - south + 2 * FIELD_BEYOND)))
+        edge = region.add(Node("Edge"))
+        for name, a, b in (("South", (west, south), (east, south)), ("North", (west, north), (east, north)),
+                           ("West", (west, south), (west, north)), ("East", (east, south), (east, north))):
+            mid = [(a[0] + b[0]) / 2, 0, (a[1] + b[1]) / 2]
+            length = math.hypot(b[0] - a[0], b[1] - a[1]) + EDGE_THICKNESS
+            yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) + 90
+            # Thick enough that a bus at its top speed never passes through in one physics step.
+            edge.add(kit.box(name, mid, [length, 1.5, EDGE_THICKNESS], "wall", rot=[0, yaw, 0], solid=True))
+        self.edges.append(edge)
 
 
 def build_bus(day):
@@ -118,17 +140,19 @@ def build_bus(day):
         # it; the model's wheel follows.
         wheels.append(bus.add(Node(nm, pos=[x, 0.5, z], rot=[0, 0, 90])))
     door = bus.add(kit.door_leaf("Door"))
+    day.engine_sound = sound.bus_engine(bus)
     # The door scenes: shown by the stop zones, each plays once per level (they stay shown).
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
-    # door animator ignores, so these scenes open and shut the door themselves with Player.Door.
+    # door animator ignores, so these scenes open and shut the door themselves. They set the state
+    # they need rather than flip it: the player may have opened the door while driving.
     pick = bus.add(Node("DoorScenePick", active=False).comp("Animator"))
-    kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "Door"),
-                           cue(7.7, bus, "Player", "Door")])
+    kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "OpenDoor"),
+                           cue(7.7, bus, "Player", "ShutDoor")])
     pick2 = bus.add(Node("DoorScenePick2", active=False).comp("Animator"))
     kit.staged(pick2, 2.0, [cue(1.0, bus, "Player", "Pick2nd")])
     drop = bus.add(Node("DoorSceneDrop", active=False).comp("Animator"))
-    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "Door"), cue(5.5, bus, "Player", "Drop"),
-                            cue(9.5, bus, "Player", "Door")])
+    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "OpenDoor"), cue(5.5, bus, "Player", "Drop"),
+                            cue(9.5, bus, "Player", "ShutDoor")])
     # Light over the door while a door scene plays.
     for scene in (pick, pick2, drop):
         scene.add(Node("DoorLight", pos=[1.4, 2.8, 4.4], comps=[
@@ -157,14 +181,19 @@ def build_bus(day):
         heads.append(lamps.add(Node(nm, pos=[x, 1.0, 5.5], comps=[
             {"type": "Light", "enabled": False, "intensity": 2.5, "range": 40, "color": [1, 0.95, 0.8],
              "spot_angle": 45}])))
-    # The model: its wheels turn with the controller's, its door leaves with the door's, its
-    # head and tail lamps light with the headlights.
-    bus.comps.append(kit.model(
-        "bus_city",
-        follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr", "door_front_1", "door_front_2",
-                      "door_mid_1", "door_mid_2"],
-        follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
-        lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r"], lamps=heads + heads))
+    # Each vehicle of the shop, shown when it is the chosen one, with its handling: its model's
+    # wheels turn with the controller's, its door leaves with the door's, its head and tail lamps
+    # light with the headlights.
+    looks = []
+    for i in range(len(vehicles.VEHICLES)):
+        v = bus.add(vehicles.looks(
+            f"Vehicle{i}", i, active=(i == 0),
+            follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr", "door_front_1", "door_front_2",
+                          "door_mid_1", "door_mid_2"],
+            follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
+            lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r"], lamps=heads + heads))
+        v.comps.append(vehicles.handling(i))
+        looks.append(v)
     # The driving camera's views that sit on the bus.
     hood = bus.add(Node("HoodView", pos=[-0.6, 2.5, 4.9]))
     hood.comp("ConfigurableJoint")
@@ -175,9 +204,9 @@ def build_bus(day):
     day.views = (hood, wheel_view, fixed, cinematic)
     bus.comp("RigidBody", mass=8000, angular_drag=0.5)
     bus.comp("BoxCollider", center=[0, 1.75, 0], size=[2.5, 2.5, 11.0])
-    bus.comp("BusController", wheels=wheels, wheel_radius=0.5, max_engine_force=14000, max_reverse_force=6000,
-             max_brake_force=40000, max_steer_angle=35, suspension_rest_length=0.3, suspension_stiffness=20,
-             friction_slip=10)
+    bus.comp("BusController", wheels=wheels, wheel_radius=0.5, suspension_rest_length=0.3, suspension_stiffness=20,
+             friction_slip=10, **vehicles.VEHICLES[0]["handling"])
+    bus.comp("ChosenVehicle", vehicles=looks)
     bus.comp("Autopilot", enabled=False, speed=8, reach=4)
     day.bus_parts = dict(door=door, pick=pick, pick2=pick2, drop=drop, timelines=timelines, sit=sit, dbl=dbl,
                          leaving=leaving, leaving10=leaving10, lamps=lamps)
@@ -222,7 +251,12 @@ def build_hud(day):
     control("Tilt", "steer", (0, 1), (170, -100), (200, 80), "tilt", [1], axis="Tilt")
     control("Wheel", "steer", (0, 1), (180, -150), (260, 260), "wheel", [2], axis="Horizontal", drag=150)
     control("Joystick", "joystick", (0, 1), (170, -150), (220, 220), "joystick", [3], drag=100)
-    dash = [("Pause", "pause", [G("pause"), bind(fb, "FirebaseCall", "LevelPause")]),
+    # The keyboard drives in every scheme: where a scheme has no pedal or arrow of its own for a
+    # key, a control with nothing on screen takes that key (the wheel follows the arrows' axis).
+    for name, role, key, schemes in (("KeyThrottle", "throttle", "up", [3]), ("KeyBrake", "brake", "down", [3]),
+                                     ("KeyLeft", "left", "left", [1, 3]), ("KeyRight", "right", "right", [1, 3])):
+        hud.add(Node(name).comp("DrivingControl", role=role, schemes=schemes, key=key))
+    dash = [("Pause", "pause", [bind(fb, "FirebaseCall", "LevelPause"), G("pause")]),
             ("Camera", "camera", [bind(rig, "DrivingCamera", "ChangeCamera")]),
             ("DoorButton", "door", [bind(bus, "Player", "Door")]),
             ("IndicatorLeft", "indicator_left", [G("Indicator_Left")]),
@@ -241,10 +275,28 @@ def build_hud(day):
     speed = hud.add(ui.text("Speedo", "0 km/h", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28,
                             layer=1).comp("Speedometer", bus=day.bus))
     speed.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
+    # Where to go: the next stop's distance, and an arrow towards it, above the speed readout.
+    guide = hud.add(ui.text("Guidance", "", anchor=(0.5, 1), offset=(25, -100), size=(250, 44), font=24, layer=1))
+    guide.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
+    arrow = guide.add(Node("Arrow", comps=[ui.rect((0.5, 1), (-125, -100), (44, 44), (0.95, 0.75, 0.15), 0.9,
+                                                   icon="arrow_up", layer=1)]))
+    # The level's map, top right under the banner: the route in dots, the next stop, the bus.
+    anchor, at, side = (1, 0), (-112, 152), 180
+    m = hud.add(Node("Map", comps=[ui.rect(anchor, at, (side, side), (0.1, 0.12, 0.15), 0.55, layer=1)]))
+    dots = [m.add(Node(f"Dot{i}", comps=[ui.rect(anchor, at, (5, 5), (0.85, 0.85, 0.9), 0.9, layer=1)]))
+            for i in range(48)]
+    stop = m.add(Node("Stop", comps=[ui.rect(anchor, at, (18, 18), (0.95, 0.75, 0.15), 0.0, icon="star", layer=1)]))
+    here = m.add(Node("Bus", comps=[ui.rect(anchor, at, (12, 12), (0.2, 0.8, 1.0), 1.0, layer=1)]))
+    guide.comp("Guidance", manager=gm, arrow=Comp(arrow, "UiRect"), map=Comp(m, "UiRect"), mapDots=dots,
+               mapBus=Comp(here, "UiRect"), mapStop=Comp(stop, "UiRect"))
 
     # Above the story scenes' bottom letterbox bar (it shows while they play).
-    c.add(ui.button("engineStart", None, [G("engine")], anchor=(0.5, 1), offset=(0, -175), size=(150, 150),
-                    icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
+    c.add(ui.button("engineStart", None, [G("engine"), sound.start_engine(day.engine_sound)], anchor=(0.5, 1),
+                    offset=(0, -175), size=(150, 150), icon="key", color=(0.8, 0.15, 0.15), layer=ui.ENGINE_START, active=False))
+    # What a bus that fell out of the world is told when it is put back on the road.
+    back = c.add(ui.text("BackOnRoad", "Back on the road at the last checkpoint", anchor=(0.5, 0.3), size=(760, 64),
+                         font=34, layer=3, active=False))
+    back.comps[0].update(color=[0.1, 0.1, 0.12], alpha=0.7)
     mirrors = c.add(Node("BusMirrors", active=False))
     for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):
         m = mirrors.add(Node(nm))
@@ -261,12 +313,16 @@ def build_hud(day):
     loading = c.add(ui.panel("Loading", ui.LOADING, color=(0.05, 0.05, 0.08), alpha=0.95, active=False))
     loading.add(ui.text("Text", "Loading…", font=40, layer=ui.LOADING))
 
-    def result_panel(name, title, rows, color):
+    def result_panel(name, title, rows, color, account=None):
         p = c.add(ui.panel(name, ui.PANELS, color=(0, 0, 0), alpha=0.55, active=False))
         card = p.add(Node("Card"))
         card.comps.append(ui.rect((0.5, 0.5), (0, 0), (640, 420), color, 0.95, layer=ui.PANELS))
         p.add(ui.text("Title", title, anchor=(0.5, 0.5), offset=(0, -140), size=(600, 80), font=48,
                       layer=ui.PANELS))
+        if account:
+            # Filled by the controller: what the level took, or why it failed.
+            p.add(ui.text(account, "", anchor=(0.5, 0.5), offset=(0, -45), size=(600, 70), font=26,
+                          layer=ui.PANELS))
         for i, (nm, label, bd, icon) in enumerate(rows):
             x = (i - (len(rows) - 1) / 2) * 150
             p.add(ui.button(nm, label, bd, anchor=(0.5, 0.5), offset=(x, 100), size=(130, 100), icon=icon, font=22,
@@ -274,20 +330,24 @@ def build_hud(day):
         p.comp("Rectangle_Banner")
         return p
 
+    # Each report goes before the operation it reports: Next raises the level index, and the
+    # report is about the level just played.
     complete = result_panel("CompletePanel", "Level complete", [
-        ("Next", "Next", [G("next"), bind(fb, "FirebaseCall", "LevelComplete")], "next"),
-        ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelRestart")], "restart"),
-        ("Home", "Home", [G("home"), bind(fb, "FirebaseCall", "LevelHome")], "home"),
-        ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2))
+        ("Next", "Next", [bind(fb, "FirebaseCall", "LevelComplete"), G("next")], "next"),
+        ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelRestart"), G("restart")], "restart"),
+        ("Home", "Home", [bind(fb, "FirebaseCall", "LevelHome"), G("home")], "home"),
+        ("Garage", "Garage", [bind(bus, "Player", "home")], "garage")], (0.1, 0.45, 0.2), account="Summary")
     fail = result_panel("FailPanel", "Level failed", [
-        ("Restart", "Restart", [G("restart"), bind(fb, "FirebaseCall", "LevelFail")], "restart"),
-        ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1))
+        ("Restart", "Restart", [bind(fb, "FirebaseCall", "LevelFail"), G("restart")], "restart"),
+        ("Home", "Home", [G("home")], "home")], (0.55, 0.12, 0.1), account="Reason")
+    fail.comp("AudioSource", clip="fail", volume=0.8, play_on_enable=True)
     pause = result_panel("PausePanel", "Paused", [
-        ("Resume", "Resume", [G("resume"), bind(fb, "FirebaseCall", "LevelResume")], "play"),
+        ("Resume", "Resume", [bind(fb, "FirebaseCall", "LevelResume"), G("resume")], "play"),
         ("Restart", "Restart", [G("restart")], "restart"),
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
+    sound.click_every_button(day.scene, [complete, fail, pause])
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
-                   reverseSound=rev, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
+                   reverseSound=rev, back_on_road=back, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 
 
 def build_scenery(day):
@@ -296,15 +356,9 @@ def build_scenery(day):
     dn = s.add(Node("DayNight"))
     day.night = dn.add(Node("NightLights", active=False))
     dn.comp("DayNight", day="sky_day", night="sky_night", lights=day.night)
-    # The environment copy: hills behind the blocks on both sides of every region's main road,
-    # within the driving camera's reach (clear of the side roads and the level-3 avenue).
-    env = day.scene.templates.add(Node("Env"))
-    for r in sorted(set(REGION)):
-        x0 = REGION_SPACING * r
-        for k, (x, z) in enumerate(((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))):
-            h = 35 + 10 * (k % 3)
-            env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
-                         comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
+    # The environment copy: its hills go in once the levels' routes are known (place_hills).
+    day.env = day.scene.templates.add(Node("Env"))
+    env = day.env
     s.add(Node("Environment").comp("Environment", environment=env))
 
     # The shared stops.
@@ -325,6 +379,31 @@ def build_scenery(day):
             board.add(kit.camera("Camera", [x0 + 10, 2.5, z0 + 14], look_at=[x0 + 3.5, 1.2, z0 + 4.4]))
             day.arrays.passenger[18] = wait
             day.arrays.passenger[19] = board
+
+
+# Hills behind the blocks on both sides of every region's main road, within the driving camera's
+# reach: (x, z) from the region's axis.
+HILLS = ((-170, 60), (-170, 560), (-170, 860), (170, 150), (170, 800))
+
+
+def place_hills(day, levels):
+    """The environment copy's hills, each moved away from the region's axis, 10 m at a time,
+    until it clears every route of its region."""
+    routes = {}
+    for lv in levels:
+        routes.setdefault(lv.region, []).append(route_points(lv))
+    for r in sorted(set(REGION)):
+        x0 = REGION_SPACING * r
+        for k, (x, z) in enumerate(HILLS):
+            h = 35 + 10 * (k % 3)
+            hill = day.env.add(Node(f"Hill{r}_{k}", pos=[x0 + x, 0, z],
+                                    comps=[kit.shape("cone", [100 + 10 * k, h, 100 + 10 * k], "hill", [0, h / 2, 0])]))
+            while any(clearance.on_route([hill], route) for route in routes.get(r, [])):
+                hill.pos[0] += 10 if x > 0 else -10
+
+
+def route_points(lv):
+    return [(w.pos[0], w.pos[2]) for w in lv.route.children]
 
 
 def load_levels(day):
@@ -355,7 +434,7 @@ def placeholder_level(lv):
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(40, right=7)[0], yaw))
     lv.waypoints(lane, 20, 180)
     goal, gy = lane.at(185)
-    lv.root.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    lv.root.add(kit.goal_zone("Goal", goal, gy))
     lv.particles(goal)
 
 
@@ -456,7 +535,9 @@ def finish(day, levels):
         compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, loading_p=hud["loading"],
         comp_loading=hud["loading"], trafficSpawner=day.traffic, trafficManager=day.traffic, sit_Bus=parts["sit"],
         sitdouble_Bus=parts["dbl"], drop_passenge=parts["leaving"], drop_passengeL10=parts["leaving10"],
-        busmirrors=hud["busmirrors"], _bus_door=parts["door"])
+        busmirrors=hud["busmirrors"], _bus_door=parts["door"], levelCash=LEVEL_CASH,
+        completeSummary=Comp(hud["compenel"].child("Summary"), "Text"),
+        failReason=Comp(hud["pannels"][0].child("Reason"), "Text"))
     for k in ("passengStand_1", "pessng_1", "comingBus", "doorR_1"):
         if k not in gm:
             raise ValueError(f"level 1 must set manager[{k!r}]")
@@ -504,6 +585,12 @@ def lint(day, levels):
         for a, b, w in zip(pts, pts[1:], lv.route.children[1:]):
             if math.hypot(a[0] - b[0], a[2] - b[2]) < 6:
                 problems.append(f"{where}: waypoint {w.name} is within 6 m of the one before")
+    # Scenery on a route is a wall in the driving camera (and the autopilot drives into it).
+    scenery = [n for n in day.scene.templates.walk() if n.comps] + [w for e in day.edges for w in e.children]
+    for lv in levels:
+        for node, depth in clearance.on_route(scenery, route_points(lv)):
+            problems.append(f"level {lv.number}: scenery {node.path()} stands on the Route "
+                            f"({depth:.1f} m into the road's clearance of {clearance.ROAD_CLEARANCE:g} m)")
     level_tags = {"Pick", "Pick_second", "Drop", "Complete", "StartAI", "EmergStop", "stopvoice", "barier"}
     roots = {id(lv.root) for lv in levels}
     for top in day.scene.root.children:
@@ -522,6 +609,7 @@ def build():
     day = Day()
     build_scenery(day)
     levels = load_levels(day)
+    place_hills(day, levels)
     fill_placeholders(day, levels)
     lint(day, levels)
     finish(day, levels)

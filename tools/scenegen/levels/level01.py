@@ -1,7 +1,7 @@
 """Level 1 (index 0), "First run": the bus waits at its first stop while riders board and a second
 bus pulls in behind and lets one rider off; then the player drives the riders to the goal bay.
 No scripted stop, no voice line: the route, its rings and the goal live in obj[4]."""
-from sg import kit, street, ui
+from sg import kit, sound, street, ui
 from sg.core import Node
 from sg.kit import cue
 
@@ -49,7 +49,7 @@ def build(lv):
     coming = lv.root.add(kit.coach("ComingBus", spawn, yaw, body="coach_body"))
     coming_path = lv.root.add(kit.path("ComingBusPath", [behind]))
     coming.comps.append({"type": "WaypointFollower", "path": coming_path, "speed": 6.0, "loop": False})
-    coming.add(Node("Engine").comp("AudioSource", clip="engine_idle", volume=0.6, loop=True, play_on_enable=True))
+    coming.add(sound.vehicle_engine(bus=True, volume=0.6))
     door = coming.add(kit.door_leaf("Door"))
     lv.manager["comingBus"] = coming
     lv.manager["doorR_1"] = door
@@ -58,10 +58,6 @@ def build(lv):
                                                     kit.door_point(behind, yaw, out=4.5, along=3),
                                                     kit.door_point(behind, yaw, out=4.5, along=30)]],
                                   speed=1.2, seed=4))
-    # The open doorway of the second bus, seen while its rider steps off (the hand-over at 32 s
-    # stops the opening before it opens that door itself).
-    off.add(kit.box("Doorway", kit.door_point(behind, yaw, out=0.05), [0.04, 2.2, 1.1], "arrow_board",
-                    rot=[0, yaw, 0]))
     lv.manager["pessng_1"] = off
 
     # Opening props: obj[0] carries the hand-over cue at 32 s; obj[3] is the letterbox.
@@ -71,6 +67,8 @@ def build(lv):
     title = lv.root.add(ui.text("OpeningTitle", "Level 1 — First run", anchor=(0.5, 0.2), size=(700, 70), font=44,
                                 layer=ui.LETTERBOX))
     lv.obj[1] = title
+    # The narrator tells what the opening shows; a skip hides the title and the voice goes with it.
+    title.add(sound.narration("story_level1"))
     # The engine-start key stays hidden through this opening: nothing to keep presses off.
     lv.obj[3] = lv.root.add(ui.letterbox(block=False))
     cam_pos = lane.at(START + 22, right=-9, y=5.0)[0]
@@ -91,7 +89,7 @@ def build(lv):
         p, y = lane.at(d, right=-2)
         route.add(kit.car(f"ParkedCar{i}", lane.at(d, right=5.0)[0], y, body=["car_blue", "car_white", "car_green"][i]))
     goal, gy = lane.at(GOAL)
-    route.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    route.add(kit.goal_zone("Goal", goal, gy))
     route.add(Node("GoalMark", pos=goal, rot=[0, gy, 0], comps=[kit.shape("box", [4, 0.03, 8], "goal", [0, 0.05, 0])]))
     end, ey = lane.at(lane.length - 4)
     route.add(kit.bollards("DeadEnd", end, ey, count=5, gap=1.8))

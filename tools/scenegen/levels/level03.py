@@ -1,6 +1,6 @@
 """Level 3 (index 2), "Story, two stops, drop-off": a short story scene opens the level; riders
 board at stop 1 (Pick_L3) and stop 2 (Pick_L3_2nd) and leave at the drop-off (Drop_L3)."""
-from sg import kit, street, ui
+from sg import kit, sound, street, ui
 from sg.core import Node
 from sg.kit import cue
 
@@ -42,7 +42,7 @@ def build(lv):
     story.add(ui.letterbox())
     story.add(ui.text("Caption", "The Millers take the bus to see Grandpa. Pick them up on the way!",
                       anchor=(0.5, 1), offset=(0, -40), size=(1100, 60), font=28, layer=ui.LETTERBOX))
-    story.add(Node("Voice").comp("AudioSource", clip="story_level3", play_on_enable=True))
+    story.add(sound.narration("story_level3"))
 
     # Approach: arrows, the stop voice.
     for d in (90, STOP1 - 70):

@@ -33,7 +33,7 @@ def build(lv):
     # int-kind animator ignores, so the carrier opens and shuts it with Player.Door.
     bus = lv.bus
     lv.root.add(kit.carrier("L4_Start", [cue(0.0, gm, "GameManager", "start_L4", sequence=True),
-                                         cue(1.2, bus, "Player", "Door"), cue(6.0, bus, "Player", "Door")],
+                                         cue(1.2, bus, "Player", "OpenDoor"), cue(6.0, bus, "Player", "ShutDoor")],
                             duration=7, active=True))
     lv.passenger[11] = lv.root.add(kit.crowd("DepotWaiting", [
         lane.at(START + 2 + 1.3 * i, right=6.6 + 0.6 * (i % 2))[0] + [yaw - 90] for i in range(4)], seed=5))

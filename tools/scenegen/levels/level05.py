@@ -43,8 +43,8 @@ def build(lv):
     # late riders and shuts it behind them.
     bus = lv.bus
     child_scene = lv.root.add(kit.carrier("L5_ChildScene", [cue(6.0, gm, "GameManager", "Child_L5", sequence=True),
-                                                            cue(8.8, bus, "Player", "Door"),
-                                                            cue(14.0, bus, "Player", "Door")], duration=17))
+                                                            cue(8.8, bus, "Player", "OpenDoor"),
+                                                            cue(14.0, bus, "Player", "ShutDoor")], duration=17))
     lv.root.add(kit.reveal("Stop1Reveal", z1, child_scene))
     # Where the bus stands: its front a metre or so into the zone.
     # The child and her mother hurry up the pavement to the door and get in.
@@ -60,9 +60,9 @@ def build(lv):
 
     child_scene.add(hurry(L5_STOP1 + 4, 6.8, 1.0, True))
     child_scene.add(hurry(L5_STOP1 + 6, 7.4, 1.6, False))
-    # Seen only while Child_L5 has the driving camera off: below the driving camera's priority.
+    # Seen only while Child_L5 has the driving camera off (a staged camera's priority).
     child_scene.add(kit.camera("Camera", at(L5_STOP1 + 6, right=10, y=2.0)[0],
-                               look_at=kit.door_point(bus_at, y1, out=1.2, y=1.0), priority=-1, fov=45))
+                               look_at=kit.door_point(bus_at, y1, out=1.2, y=1.0), fov=45))
     # The child calls out as the bus pulls in.
     child_scene.add(Node("Voice").comp("AudioSource", clip="child_level5", play_on_enable=True))
     lv.skip[2] = lv.root.add(ui.skip_button("SkipChild", gm, ["Skip_Cutscene_L5", "engine"], active=False))

@@ -60,7 +60,7 @@ def build(lv):
     # Stage 3 is also the stop-2 cue carrier: Pick_L6_2nd sets the door as a flag, which the
     # door's int-kind animator ignores, so it opens and shuts the door itself while the riders
     # at stop 9 board (2.3 s to 7.3 s after the bus meets the stop).
-    stage3 = lv.root.add(kit.carrier("L6_Stage3", [cue(2.4, bus, "Player", "Door"), cue(7.3, bus, "Player", "Door")]))
+    stage3 = lv.root.add(kit.carrier("L6_Stage3", [cue(2.4, bus, "Player", "OpenDoor"), cue(7.3, bus, "Player", "ShutDoor")]))
     stop9, d9 = lv.shared_stop(shared.STOP9)
     lv.stop("Stop2", stop9, d9, "Pick_second", parent=stage2, reveals=stage3, shelter=False)
 

@@ -47,8 +47,8 @@ def build(lv):
     # staged pick-up's riders get in, and shuts it behind them.
     bus = lv.bus
     cues = lv.root.add(kit.carrier("L7_Stop1Cues", [cue(1.5, gm, "GameManager", "Pick_L7", sequence=True),
-                                                    cue(10.0, bus, "Player", "Door"),
-                                                    cue(18.5, bus, "Player", "Door")], duration=22))
+                                                    cue(10.0, bus, "Player", "OpenDoor"),
+                                                    cue(18.5, bus, "Player", "ShutDoor")], duration=22))
     lv.root.add(kit.reveal("Stop1Reveal", z1, cues))
 
     # Where the bus stands while Pick_L7 plays.

@@ -5,7 +5,7 @@ north road (Drop_L8).
 
 Region 5 is shared with level 6, which builds the harbour and north roads; this file adds the
 loop, the van's side road and the freight line (sg/extra_b.py, REGION5)."""
-from sg import extra_b, kit, shared, street, ui
+from sg import extra_b, kit, shared, sound, street, ui
 from sg.core import Node
 from sg.extra_b import REGION5, distance_to
 from sg.kit import cue
@@ -116,5 +116,5 @@ def duck_scene(lv, marker):
     late = [[kit.door_point(mp, my, out=3.5, along=7.0 + 2.5 * i), kit.door_point(mp, my, out=1.0),
              kit.door_point(mp, my), kit.door_point(mp, my, out=-1.2, along=-0.5, y=0.4)] for i in range(3)]
     scene.add(kit.walkers("LateRiders", late, speed=1.3, active=True, seed=4))
-    scene.add(Node("Quacks").comp("AudioSource", clip="ducks_level8", play_on_enable=True))
+    scene.add(sound.quacks([x0 - 2.0, 0.5, z + 1.0]))
     return scene

@@ -2,7 +2,7 @@
 for the bus (Cutscene_L9); at stop 1 they catch it, boarding in a scene of their own (Pick_L9
 switches no group); a coach pulls out of a side road; more riders board at the riverside stop 2
 (Pick_L9_2nd) and everyone leaves at the drop-off further along the river."""
-from sg import extra_b, kit, street, ui
+from sg import extra_b, kit, sound, street, ui
 from sg.core import Node
 from sg.extra_b import distance_to
 from sg.kit import cue
@@ -63,7 +63,7 @@ def build(lv):
     story.add(ui.letterbox())
     story.add(ui.text("Caption", "Running late! Three friends hurry to catch the bus to the river market.",
                       anchor=(0.5, 1), offset=(0, -40), size=(1100, 60), font=28, layer=ui.LETTERBOX))
-    story.add(Node("Voice").comp("AudioSource", clip="story_level9", play_on_enable=True))
+    story.add(sound.narration("story_level9"))
 
     # Approach: arrows and the stop voice.
     lv.approach.add(kit.arrow_sign("Arrows", lane.at(STOP1 - 70, right=6.5)[0], lane.at(STOP1 - 70)[1]))

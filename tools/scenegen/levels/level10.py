@@ -39,7 +39,7 @@ def build(lv):
     # engine-start key until the script shows that key again (a cue at 3.2 s removes it 2 s on).
     bars = ui.letterbox()
     opening = lv.root.add(kit.carrier("L10_Start", [cue(0.0, gm, "GameManager", "start_L10", sequence=True),
-                                                    cue(1.3, bus, "Player", "Door"), cue(5.2, bus, "Player", "Door"),
+                                                    cue(1.3, bus, "Player", "OpenDoor"), cue(5.2, bus, "Player", "ShutDoor"),
                                                     cue(3.2, bars, "Checkpoint", "delay_2sec")], active=True))
     opening.add(bars)
     # No collider: nothing triggers it; its fields only name harmless objects.
@@ -63,7 +63,7 @@ def build(lv):
     s1 = lv.stop("Stop1", lane, STOP1, "Pick", carrier="L10_Stop1Cues", marker=13,
                  cues=[cue(1.5, gm, "GameManager", "Drop_L10", sequence=True),
                        cue(6.8, gm, "GameManager", "Pick_L10", sequence=True),
-                       cue(8.2, bus, "Player", "Door"), cue(13.1, bus, "Player", "Door")])
+                       cue(8.2, bus, "Player", "OpenDoor"), cue(13.1, bus, "Player", "ShutDoor")])
     bp, by = lane.at(BOARD)
     lv.marker(14, bp, by)
     # Those who left stand where drop_passengeL10's riders stop walking; those waiting stand
@@ -93,7 +93,7 @@ def build(lv):
 
     # Stage 3: the goal bay at the dead end, with the celebration.
     goal, gy = lane.at(GOAL)
-    stage3.add(kit.zone("Goal", goal, gy, tag="Complete", size=(5, 3, 8)))
+    stage3.add(kit.goal_zone("Goal", goal, gy))
     stage3.add(Node("GoalMark", pos=goal, rot=[0, gy, 0], comps=[kit.shape("box", [4, 0.03, 8], "goal", [0, 0.05, 0])]))
     lv.particles(goal)
     end, ey = lane.at(lane.length - 4)

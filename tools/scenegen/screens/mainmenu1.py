@@ -26,9 +26,10 @@ def build():
 
     st = canvas.add(ui.panel("SettingPanel", 5, active=False))
     st.add(ui.text("Title", "Settings", anchor=(0.5, 0.2), size=(400, 70), font=44, layer=5))
-    st.add(ui.button("MusicOff", "Sound off", M("musicOfff"), anchor=(0.5, 0.45), size=(220, 64), icon="speaker",
+    # Each button shows what a press does: "Sound off" a silenced speaker.
+    st.add(ui.button("MusicOff", "Sound off", M("musicOfff"), anchor=(0.5, 0.45), size=(220, 64), icon="speaker_off",
                      layer=5))
-    st.add(ui.button("MusicOn", "Sound on", M("musicon"), anchor=(0.5, 0.45), size=(220, 64), icon="speaker_off",
+    st.add(ui.button("MusicOn", "Sound on", M("musicon"), anchor=(0.5, 0.45), size=(220, 64), icon="speaker",
                      layer=5, active=False))
     st.add(ui.button("Close", "Close", M("settingclose"), anchor=(0.5, 0.75), layer=5, color=(0.7, 0.2, 0.2)))
 

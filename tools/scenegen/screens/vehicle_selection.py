@@ -1,10 +1,7 @@
 """Build index 3: "VehicleSelectionN", the shop: buses on a turntable, buy and select."""
 from sg.core import Comp, Node, Scene
-from sg import kit, ui
+from sg import kit, ui, vehicles as shop
 from sg.kit import bind
-
-VEHICLES = [("bus_body", 0), ("coach_body", 1500), ("coach_body_red", 4000)]
-
 
 def build():
     s = Scene("VehicleSelectionN", ambient=0.9, sky="sky_day")
@@ -15,10 +12,8 @@ def build():
     garage.add(kit.box("BackWall", [0, 0, 14], [40, 8, 0.4], "wall"))
     table = garage.add(Node("Turntable", comps=[kit.shape("cylinder", [14, 0.3, 14], "turntable", [0, 0.15, 0])]))
     vehicles = []
-    for i, (body, _) in enumerate(VEHICLES):
-        # The shop's three: the city bus, the coach and the double-decker, in their own colours.
-        vehicles.append(table.add(Node(f"Bus{i}", pos=[0, 0.3, 0], active=(i == 0),
-                                       comps=[kit.model(["bus_city", "bus_coach", "bus_double"][i])])))
+    for i in range(len(shop.VEHICLES)):
+        vehicles.append(table.add(shop.looks(f"Bus{i}", i, pos=[0, 0.3, 0], active=(i == 0))))
     garage.add(Node("Lamp", pos=[4, 10, -6], comps=[{"type": "Light", "intensity": 2, "range": 40, "spot_angle": 60}],
                     rot=[60, -30, 0]))
     cam = s.add(Node("OrbitCamera", pos=[0, 5, -16]))
@@ -41,16 +36,19 @@ def build():
     select = canvas.add(ui.button("Select", "Select", V("SelectVehicle"), anchor=(0.5, 0.9), size=(260, 76),
                                   color=(0.2, 0.7, 0.3), font=34, layer=1, active=False))
     canvas.add(ui.button("Back", "Back", V("Back"), anchor=(0, 0), offset=(100, 95), size=(140, 56), layer=1))
-    short = canvas.add(ui.panel("ShortOfCash", 20, size=(600, 300), active=False))
-    short.add(ui.text("Message", "Not enough cash", anchor=(0.5, 0.45), size=(500, 70), font=40, layer=20))
-    short.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.6), layer=20))
-    bought = canvas.add(ui.panel("Bought", 20, size=(600, 300), active=False))
-    bought.add(ui.text("Message", "Purchased", anchor=(0.5, 0.45), size=(500, 70), font=40, layer=20))
-    bought.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.6), layer=20))
+    # The dialogs' words and buttons sit on their card: placed from the middle of the screen.
+    short = canvas.add(ui.dialog("ShortOfCash", 20))
+    short.add(ui.text("Message", "Not enough cash", anchor=(0.5, 0.5), offset=(0, -40), size=(500, 70), font=40,
+                              layer=20))
+    short.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.5), offset=(0, 70), layer=20))
+    bought = canvas.add(ui.dialog("Bought", 20))
+    bought.add(ui.text("Message", "Purchased", anchor=(0.5, 0.5), offset=(0, -40), size=(500, 70), font=40,
+                              layer=20))
+    bought.add(ui.button("Ok", "OK", V("Ok"), anchor=(0.5, 0.5), offset=(0, 70), layer=20))
     loading = canvas.add(ui.panel("Loading", 40, alpha=0.95, active=False))
     loading.add(ui.text("Text", "Loading…", anchor=(0.5, 0.5), font=40, layer=40))
 
-    screen.comp("VehicleSelection", Panel=[short, bought], Vehicle=vehicles, VehiclePrice=[p for _, p in VEHICLES],
+    screen.comp("VehicleSelection", Panel=[short, bought], Vehicle=vehicles, VehiclePrice=[v["price"] for v in shop.VEHICLES],
                 buyButton=buy, selectButton=select, Loading_p=loading, totalCoins=Comp(cash, "Text"),
                 price=Comp(price, "Text"))
     return s

@@ -161,7 +161,7 @@ def fence(name, pos, yaw, width=8.6, tag=None):
 def containers(name, pos, yaw, rows=2, tiers=2, colours=("container_red", "container_blue", "container_green")):
     """A stack of shipping containers (solid, "Fail"): rows side by side, tiers high, one box
     per column so that a stack is a handful of objects."""
-    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    g = kit.obstacle(Node(name, pos=pos, rot=[0, yaw, 0]), "the containers")
     for i in range(rows):
         g.add(kit.box(f"C{i}", [i * 2.6, 0, 0], [2.44, 2.6 * tiers, 12.2], colours[i % len(colours)], solid=True,
                       tag="Fail"))
@@ -170,7 +170,7 @@ def containers(name, pos, yaw, rows=2, tiers=2, colours=("container_red", "conta
 
 def crane(name, pos, yaw, height=24.0, reach=30.0):
     """A quay crane: two legs, the boom reaching out over the water (to the crane's right)."""
-    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    g = kit.obstacle(Node(name, pos=pos, rot=[0, yaw, 0]), "the crane")
     for nm, z in (("LegA", -5), ("LegB", 5)):
         g.add(kit.box(nm, [0, 0, z], [1.0, height, 1.0], "crane", solid=True, tag="Fail"))
     g.add(kit.box("Boom", [reach / 2 - 6, height, 0], [reach, 1.2, 1.4], "crane"))
@@ -218,7 +218,8 @@ def junction(name, pos, size=12.0):
 
 def buffer_stop(name, pos, yaw):
     """The end of a track: a striped block (solid, "Fail")."""
-    return kit.box(name, pos, [3.0, 1.4, 1.0], "barrier_arm", rot=[0, yaw, 0], solid=True, tag="Fail")
+    return kit.obstacle(kit.box(name, pos, [3.0, 1.4, 1.0], "barrier_arm", rot=[0, yaw, 0], solid=True, tag="Fail"),
+                        "the buffer stop")
 
 
 def ducks(name, routes, speed=0.8, active=True):

@@ -5,6 +5,7 @@ positive turning +z toward +x). Nothing here knows about a particular level.
 """
 import math
 
+from . import sound
 from .core import Node, offset, yaw_of
 
 # ---------------------------------------------------------------------------------------------
@@ -193,18 +194,36 @@ def stop_voice_zone(pos, yaw, name="StopVoice"):
     return zone(name, pos, yaw, tag="stopvoice", size=(8, 3, 3))
 
 
-def stop_zone(name, pos, yaw, tag, size=(4.5, 3.0, 6.0)):
+# Stop, drop-off and goal zones stand on the driving lane (2 m right of the centre of an 8 m road)
+# but reach across the whole road, so that a bus in the other lane stops there too.
+LANE_RIGHT = 2.0
+ROAD_SPAN = 8.5
+
+
+def road_zone(name, pos, yaw, tag, length):
+    """A trigger on the lane at `pos` that spans the road, `length` metres long."""
+    n = Node(name, pos=pos, rot=[0, yaw, 0], tag=tag)
+    n.comps.append(collider((ROAD_SPAN, 3.0, length), [-LANE_RIGHT, 1.5, 0], trigger=True))
+    return n
+
+
+def stop_zone(name, pos, yaw, tag, length=6.0):
     """A stop's tagged zone; its first child is the ground marker the "Pick" step hides."""
-    n = zone(name, pos, yaw, tag, size)
+    n = road_zone(name, pos, yaw, tag, length)
     n.add(Node("GroundMark", comps=[shape("box", [3.0, 0.02, 12.0], "stop_mark", [0, 0.04, -3.0])]))
     return n
 
 
+def goal_zone(name, pos, yaw, length=8.0):
+    """The "Complete" zone of a goal bay."""
+    return road_zone(name, pos, yaw, "Complete", length)
+
+
 def reveal(name, like, reveals):
-    """A reveal zone: same place and size as `like`; shows `reveals` when the bus enters."""
-    size = next(c for c in like.comps if c["type"] == "BoxCollider")["size"]
+    """A reveal zone: same place, size and centre as `like`; shows `reveals` when the bus enters."""
+    box = next(c for c in like.comps if c["type"] == "BoxCollider")
     n = Node(name, pos=like.pos, rot=like.rot)
-    n.comps.append(collider(size, [0, size[1] / 2, 0], trigger=True))
+    n.comps.append(collider(box["size"], box.get("center"), trigger=True))
     m = n.add(Node("Marker", comps=[shape("box", [0.4, 0.02, 0.4], "stop_mark", [0, 0.05, 0])]))
     n.comp("Checkpoint", checkpoint=m, str=reveals)
     return n
@@ -315,9 +334,18 @@ def shelter(name, pos, yaw):
     return Node(name, pos=pos, rot=[0, yaw, 0], comps=[model("shelter")])
 
 
+def obstacle(node, what):
+    """Names a "Fail" obstacle (or the group of them under `node`) for the failure panel: "The
+    bus hit a parked car."."""
+    node.comps.append({"type": "Obstacle", "what": what})
+    return node
+
+
 def bollards(name, pos, yaw, count=4, gap=1.6, tag="Fail"):
     """A row of striped bollards (solid, "Fail" by default) across `yaw`'s right."""
     g = Node(name, pos=pos, rot=[0, yaw, 0])
+    if tag == "Fail":
+        obstacle(g, "the bollards")
     for i in range(count):
         x = (i - (count - 1) / 2) * gap
         b = g.add(Node(f"B{i}", pos=[x, 0, 0], tag=tag))
@@ -327,7 +355,8 @@ def bollards(name, pos, yaw, count=4, gap=1.6, tag="Fail"):
 
 
 def wall(name, pos, yaw, length, height=1.2, tag="Fail"):
-    return box(name, pos, [length, height, 0.4], "wall", rot=[0, yaw, 0], solid=True, tag=tag)
+    w = box(name, pos, [length, height, 0.4], "wall", rot=[0, yaw, 0], solid=True, tag=tag)
+    return obstacle(w, "a wall") if tag == "Fail" else w
 
 
 # ---------------------------------------------------------------------------------------------
@@ -368,6 +397,8 @@ def crowd(name, spots, active=True, seed=0, kids=False):
         g.add(person(f"R{i}", [s[0], s[1], s[2]], s[3], SHIRTS[(i + seed) % len(SHIRTS)],
                      "skin_dark" if (i + seed) % 3 == 2 else "skin",
                      height=1.3 if kids else 1.6 + 0.05 * ((i * 7 + seed) % 5), bag=kids))
+    if spots:
+        g.add(sound.murmur(spots))
     return g
 
 
@@ -404,8 +435,14 @@ def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=T
     return g
 
 
-def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=0, fov=50, active=True):
-    """A staged camera; with look_at (x, y, z) it faces that point."""
+# Below the driving camera: a staged camera is the view only while a script has the driving
+# camera off, however early its group is shown (a stop carrier shows at the stop's first moment).
+STAGED = -1
+
+
+def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=STAGED, fov=50, active=True):
+    """A staged camera; with look_at (x, y, z) it faces that point. Story shots pass a priority
+    above the driving camera's 0."""
     if look_at is not None:
         dx, dy, dz = look_at[0] - pos[0], look_at[1] - pos[1], look_at[2] - pos[2]
         yaw = yaw_of(dx, dz)
@@ -458,6 +495,8 @@ def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid
         c.comps.append(model("car_police"))
     else:
         c.comps.append(model(pick(name, ["car_hatch", "car_sedan", "car_estate"]), paint=body))
+    if tag == "Fail":
+        obstacle(c, "a police car" if body == "police" else "a parked car")
     if solid:
         c.comps.append(collider([width, 1.4, length], [0, 0.8, 0]))
     return c
@@ -474,7 +513,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
     length = 11.0 if bus else 5.0
     width = 2.5 if bus else 2.0
     height = 3.0 if bus else 2.2
-    shell = v.add(Node("Shell", tag="Fail"))
+    shell = obstacle(v.add(Node("Shell", tag="Fail")), "another bus" if bus else "a van")
     shell.comps.append(collider([width, height - 0.5, length], [0, 0.5 + (height - 0.5) / 2, 0]))
     tyres = []
     for i, (x, z) in enumerate(((-1, 1), (1, 1), (-1, -1), (1, -1))):
@@ -484,6 +523,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
         tyres.append(t)
     v.comps.append(model("bus_coach" if bus else "van", paint=body,
                          follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"], follow=tyres))
+    v.add(sound.vehicle_engine(bus))
     pth = path(name + "Path", route)
     v.comps.append({"type": "WaypointFollower", "path": pth, "speed": speed})
     # The sensor: the vehicle stands while the bus is in front of it.
@@ -494,7 +534,7 @@ def held_vehicle(name, pos, yaw, route, hold_at, body="van_white", speed=7.0, bu
 
 
 def coach(name, pos, yaw, body="coach_body", active=True):
-    """A plain bus look (no physics): body, window band, roof, four wheels, door leaf."""
+    """A coach that only stands or is moved (no physics), in the colour `body`."""
     return Node(name, pos=pos, rot=[0, yaw, 0], active=active, comps=[model("bus_coach", paint=body)])
 
 
@@ -561,7 +601,7 @@ def police_car(name, pos, yaw, tag="Fail"):
 def road_works(name, pos, yaw, length=8.0):
     """Road works on the verge: a striped fence, a pulsing beacon (policelights) and a pair of
     lamps that blink in turn (light). Solid and "Fail"."""
-    g = Node(name, pos=pos, rot=[0, yaw, 0])
+    g = obstacle(Node(name, pos=pos, rot=[0, yaw, 0]), "the road works")
     g.add(box("Fence", [0, 0, 0], [0.3, 1.1, length], "fence_works", solid=True, tag="Fail"))
     beacon = g.add(Node("Beacon", pos=[0, 1.3, length / 2], comps=[
         shape("sphere", [0.3, 0.3, 0.3], "arrow_on"), {"type": "Light", "intensity": 2, "range": 10,

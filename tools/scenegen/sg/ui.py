@@ -4,15 +4,20 @@ from .core import Node
 # Layers (higher draws on top and takes presses first).
 HUD, ENGINE_START, PANELS, SKIPS, LETTERBOX, COVER, LOADING = 0, 10, 20, 25, 24, 30, 40
 
-FULL = dict(anchor=[0, 0], pivot=[0, 0], offset=[0, 0], size=[1280, 720])
+# The whole screen, whatever its shape.
+FULL = dict(anchor=[0, 0], pivot=[0, 0], offset=[0, 0], size=[0, 0], stretch=[1, 1])
 
 
 def rect(anchor=(0.5, 0.5), offset=(0, 0), size=(100, 40), color=(0.2, 0.2, 0.2), alpha=1.0, icon=None,
-         text_color=None, font_size=None, layer=0, pivot=None):
+         text_color=None, font_size=None, layer=0, pivot=None, stretch=None):
+    """A UI rect on the 1280x720 reference screen; `stretch` (share of the screen's width and
+    height on top of `size`) makes it follow the screen's shape."""
     d = {"type": "UiRect", "anchor": list(anchor), "offset": list(offset), "size": list(size),
          "color": list(color), "alpha": alpha, "layer": layer}
     if pivot is not None:
         d["pivot"] = list(pivot)
+    if stretch is not None:
+        d["stretch"] = list(stretch)
     if icon:
         d["icon"] = icon
     if text_color is not None:
@@ -22,10 +27,23 @@ def rect(anchor=(0.5, 0.5), offset=(0, 0), size=(100, 40), color=(0.2, 0.2, 0.2)
     return d
 
 
-def panel(name, layer, color=(0.08, 0.1, 0.14), alpha=0.85, size=(1280, 720), anchor=(0.5, 0.5), offset=(0, 0),
+def panel(name, layer, color=(0.08, 0.1, 0.14), alpha=0.85, size=None, anchor=(0.5, 0.5), offset=(0, 0),
           active=True):
+    """A panel: without a size it fills the screen, whatever its shape (a background, a dim)."""
     n = Node(name, active=active)
-    n.comps.append(rect(anchor, offset, size, color, alpha, layer=layer))
+    if size is None:
+        n.comps.append(rect(FULL["anchor"], FULL["offset"], FULL["size"], color, alpha, layer=layer,
+                            pivot=FULL["pivot"], stretch=FULL["stretch"]))
+    else:
+        n.comps.append(rect(anchor, offset, size, color, alpha, layer=layer))
+    return n
+
+
+def dialog(name, layer, card_size=(600, 300), card_color=(0.08, 0.1, 0.14), active=False):
+    """A modal dialog: a dim over the whole screen (nothing below its layer takes presses) and
+    its card in the middle; the caller adds the words and buttons."""
+    n = panel(name, layer, color=(0, 0, 0), alpha=0.55, active=active)
+    n.add(Node("Card", comps=[rect((0.5, 0.5), (0, 0), card_size, card_color, 0.95, layer=layer)]))
     return n
 
 
@@ -94,10 +112,10 @@ def letterbox(name="Letterbox", block=True, active=True):
     presses off everything below its layer (the engine-start key during a story)."""
     n = Node(name, active=active)
     if block:
-        n.comps.append(rect((0, 0), (0, 0), (1280, 720), (0, 0, 0), 0.08, layer=LETTERBOX, pivot=(0, 0)))
+        n.comps.append(rect((0, 0), (0, 0), (0, 0), (0, 0, 0), 0.08, layer=LETTERBOX, pivot=(0, 0), stretch=(1, 1)))
     for nm, anchor, pivot in (("Top", (0, 0), (0, 0)), ("Bottom", (0, 1), (0, 1))):
         bar = n.add(Node(nm))
-        bar.comps.append(rect(anchor, (0, 0), (1280, 80), (0, 0, 0), 1.0, layer=LETTERBOX, pivot=pivot))
+        bar.comps.append(rect(anchor, (0, 0), (0, 80), (0, 0, 0), 1.0, layer=LETTERBOX, pivot=pivot, stretch=(1, 0)))
     return n
 
 
