@@ -10,6 +10,9 @@
 #include "platform/automation/recording.h"
 #include "platform/services/standard_services.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace app {
 
@@ -106,6 +109,23 @@ int play(GlobalOptions& options, CLI::App& cli) {
     if (!parse_screenshots(screenshot_args, o.screenshots)) return 2;
     engine::WorldOptions wo = options.world_options();
     wo.headless = false;
+#ifdef __EMSCRIPTEN__
+    // The page's frame loop calls a step per frame once main has returned to it, so the world and
+    // the session live on for as long as the page does.
+    (void)cli;
+    auto* session = new engine::PlaySession(*new engine::World(wo, engine::standard_services()), o);
+    if (!session->start()) return session->finish();
+    emscripten_set_main_loop_arg(
+        [](void* p) {
+            auto* s = static_cast<engine::PlaySession*>(p);
+            if (!s->step()) {
+                emscripten_cancel_main_loop();
+                s->finish();
+            }
+        },
+        session, 0, false);
+    return 0;
+#else
     engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal
     if (o.scene.empty() && world.build_list().scenes.empty()) {
         std::cerr << "busgame: " << (world.options().assets_dir / "scenes" / "build.json").string()
@@ -139,6 +159,7 @@ int play(GlobalOptions& options, CLI::App& cli) {
         }
     }
     return code;
+#endif
 #else
     std::cout << "busgame: this build has no window (configured with -DBUSGAME_WINDOW=OFF).\n\n"
               << cli.help();

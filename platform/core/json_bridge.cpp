@@ -1,12 +1,15 @@
 #include "platform/core/json_bridge.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 #include "platform/core/schema.h"
@@ -519,8 +522,18 @@ private:
             return negative ? out_.number_integer(-static_cast<std::int64_t>(u)) : out_.number_unsigned(u);
         }
         double f = 0;
+#if __cpp_lib_to_chars >= 201611L
         auto [end, ec] = std::from_chars(start, p_, f);
         if (ec != std::errc() || end != p_ || !std::isfinite(f)) return false;
+#else
+        // No floating-point from_chars (libc++): strtod, also correctly rounded, on a terminated
+        // copy. The text is a checked JSON number, so the C locale's decimal point is all it meets.
+        std::string number(start, p_);
+        char* end = nullptr;
+        errno = 0;
+        f = std::strtod(number.c_str(), &end);
+        if (errno == ERANGE || end != number.c_str() + number.size() || !std::isfinite(f)) return false;
+#endif
         return out_.number_float(f, {});
     }
 

@@ -2,13 +2,13 @@
 // Waiting sequences and delayed calls sit in timer queues ordered by due time, so a thousand
 // idle ones cost nothing per frame. Slots are reused, so loops that restart themselves for
 // hours keep memory flat.
-#include <coroutine>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/coroutine.h"
 #include "platform/core/sequence.h"
 
 namespace engine {

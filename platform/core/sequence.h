@@ -5,13 +5,13 @@
 // unloaded). `co_await wait(s)` resumes at the first frame whose game time is at least the
 // time of the frame the wait began plus s (and never in the same frame); `wait_real(s)` counts
 // real time; `next_frame()` resumes next frame.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <utility>
 
 #include "platform/core/clock.h"
+#include "platform/core/coroutine.h"
 
 namespace engine {
 

@@ -175,7 +175,6 @@ private:
     // A body or collider enters the Bullet world when it becomes live and leaves when not.
     template <class C>
     static void live_changed(C& c, bool live);
-    World& world_;
     Impl* impl_;
     friend class RigidBody;
     friend class Collider;

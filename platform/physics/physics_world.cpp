@@ -160,7 +160,7 @@ void PhysicsWorld::Impl::step(double dt) {
 
 // PhysicsWorld ------------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(new Impl(world)) {}
+PhysicsWorld::PhysicsWorld(World& world) : impl_(new Impl(world)) {}
 PhysicsWorld::~PhysicsWorld() {
     // The scene has gone before the systems, so nothing is left in the Bullet world.
     delete impl_;

@@ -16,6 +16,22 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// In a browser: its memory figure (navigator.deviceMemory, in GB, rounded and capped by the
+// browser), -1 where it gives none, -2 outside a browser (node reads the machine's); and new
+// tabs instead of processes.
+EM_JS(int, browser_memory_mb, (), {
+    if (typeof navigator == "undefined") return -2;
+    return navigator.deviceMemory ? Math.round(navigator.deviceMemory * 1024) : -1;
+});
+EM_JS(int, browser_open, (const char* url), {
+    if (typeof window == "undefined") return 0;
+    window.open(UTF8ToString(url), "_blank", "noopener");
+    return 1;
+});
+#endif
+
 namespace engine {
 
 namespace {
@@ -66,6 +82,7 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 // Runs argv detached: a middle child starts the opener and exits at once, so the opener is
 // reaped by init and never becomes our zombie. A close-on-exec pipe tells us whether exec worked.
 bool spawn_detached(const std::vector<std::string>& args, Log* log) {
@@ -123,6 +140,7 @@ bool spawn_detached(const std::vector<std::string>& args, Log* log) {
     }
     return true;
 }
+#endif
 
 } // namespace
 
@@ -223,6 +241,14 @@ Device::Device(Trace* trace, Log* log, std::optional<int> memory_override_mb, bo
 
 int Device::system_memory_mb() const {
     if (memory_override_) return *memory_override_;
+#ifdef __EMSCRIPTEN__
+    if (int mb = browser_memory_mb(); mb >= 0) {
+        return mb;
+    } else if (mb == -1) {
+        log_error(log_, "device: the browser does not give its memory size; taking it as 0 MB");
+        return 0;
+    }
+#endif
     std::ifstream in("/proc/meminfo");
     std::stringstream text;
     text << in.rdbuf();
@@ -268,7 +294,13 @@ bool Device::open_url(const std::string& url) {
         opener_(args);
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    if (browser_open(url.c_str())) return true;
+    log_error(log_, "device: cannot open " + printable(url) + ": no browser window");
+    return false;
+#else
     return spawn_detached(args, log_);
+#endif
 }
 
 void Device::quit() {

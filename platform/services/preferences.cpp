@@ -19,6 +19,17 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// A browser's files live in memory; the page copies the saves folder to lasting storage when
+// asked (Module.persistSaves, set by the page; a run under node writes the real files itself).
+EM_JS(void, persist_saved_files, (), {
+    if (Module["persistSaves"]) Module["persistSaves"]();
+});
+#else
+static void persist_saved_files() {}
+#endif
+
 namespace engine {
 
 namespace {
@@ -227,6 +238,7 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, Trace* trace
         throw std::runtime_error("preferences: cannot start a fresh store at " + file.string() + ": " +
                                  e.why);
     }
+    persist_saved_files(); // the file set aside and the fresh one
 }
 
 PreferenceStore::~PreferenceStore() = default;
@@ -384,6 +396,7 @@ void PreferenceStore::set(const std::string& key, std::int32_t value) {
                                           ? sqlite3_errmsg(db_->db())
                                           : file_.string() + " can only be read (" + read_only_ + ")"));
     }
+    persist_saved_files();
     if (trace_ && trace_->on()) {
         Value d = Value::object();
         d.set("key", key);

@@ -52,10 +52,13 @@ constexpr std::pair<const char*, double Handling::*> kHandlingFields[] = {
 
 template <class T>
 void describe_handling(Schema<T>& s, Handling T::*h) {
-    for (auto [name, m] : kHandlingFields)
+    // A copy of the member, not a structured binding: clang before 16 cannot capture those.
+    for (const auto& field : kHandlingFields) {
+        auto m = field.second;
         s.custom(
-            name, "float", [h, m](const T& t) { return Value(t.*h.*m); },
+            field.first, "float", [h, m](const T& t) { return Value(t.*h.*m); },
             [h, m](T& t, const Value& v, const Resolver& r) { FieldTraits<double>::set(t.*h.*m, v, r); });
+    }
 }
 
 // 1 well below the top speed, falling to 0 at it (all in km/h).

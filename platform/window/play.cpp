@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <stb_image_write.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -196,44 +199,111 @@ struct Run {
 
 } // namespace
 
-int play_in_window(World& world, const PlayOptions& options) {
+struct PlaySession::State {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<UiLayer> ui;
+    UiInput* ui_input = nullptr;
+    WindowInput* input = nullptr;
+    RenderSystem* render = nullptr;
+    std::unique_ptr<Run> run;
+    std::vector<double> frame_ms;
+    int frames = 0;
+    int ads_seen = 0;
+    WallClock::time_point last, start;
+    bool drew = false;
+    bool finished = false;
+};
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The page's UI input, for the page's own questions (web/shell.html).
+UiInput* g_page_ui = nullptr;
+} // namespace
+
+// What can be pressed on screen now, in CSS pixels: the buttons with their bindings and the
+// driving controls with their roles. What a test on the page taps.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* busgame_ui() {
+    static const char* kRoles[] = {"throttle", "brake", "left", "right", "steer", "joystick", "reverse"};
+    static std::string text;
+    Value buttons = Value::array(), controls = Value::array();
+    for (const UiItem& item : g_page_ui ? g_page_ui->layout() : std::vector<UiItem>()) {
+        Value v = Value::object();
+        v.set("path", item.object->path());
+        v.set("x", item.box.x).set("y", item.box.y).set("w", item.box.w).set("h", item.box.h);
+        if (item.control) {
+            Value c = v;
+            c.set("role", kRoles[int(item.control->role)]);
+            controls.push_back(std::move(c));
+        }
+        if (item.button && item.button->interactable) {
+            Value bindings = Value::array();
+            for (auto& b : item.button->bindings)
+                bindings.push_back(b.to_value());
+            v.set("bindings", std::move(bindings));
+            buttons.push_back(std::move(v));
+        }
+    }
+    Value ui = Value::object();
+    ui.set("buttons", std::move(buttons)).set("controls", std::move(controls));
+    text = to_json(ui);
+    return text.c_str();
+}
+#endif
+
+PlaySession::PlaySession(World& world, const PlayOptions& options)
+    : world_(world), options_(options), s_(std::make_unique<State>()) {}
+
+PlaySession::~PlaySession() {
+    if (s_->window && !s_->finished) finish();
+}
+
+bool PlaySession::start() {
+    World& world = world_;
+    const PlayOptions& options = options_;
+    State& s = *s_;
     std::vector<ScriptEvent> script;
     if (!options.script.empty()) {
         try {
             script = read_script(options.script);
         } catch (const std::exception& e) {
             std::cerr << "busgame: " << e.what() << "\n";
-            return 2;
+            exit_code_ = 2;
+            return false;
         }
     }
-    std::unique_ptr<Window> window;
     try {
-        window = std::make_unique<Window>(options.window);
+        s.window = std::make_unique<Window>(options.window);
     } catch (const std::exception& e) {
         std::cerr << "busgame: " << e.what() << "\n";
-        return 1;
+        exit_code_ = 1;
+        return false;
     }
-    world.log().info("window: " + window->description());
-    std::unique_ptr<SceneRenderer> scene;
+    world.log().info("window: " + s.window->description());
     try {
-        scene = std::make_unique<SceneRenderer>(window->glsl_version());
+        s.scene = std::make_unique<SceneRenderer>(s.window->glsl_version());
     } catch (const std::exception& e) {
-        std::cerr << "busgame: no renderer on " << window->description() << ": " << e.what() << "\n";
-        return 1;
+        std::cerr << "busgame: no renderer on " << s.window->description() << ": " << e.what() << "\n";
+        s.window.reset();
+        exit_code_ = 1;
+        return false;
     }
-    UiLayer ui(window->sdl(), window->gl_context(), window->glsl_version());
+    s.ui = std::make_unique<UiLayer>(s.window->sdl(), s.window->gl_context(), s.window->glsl_version());
     // The systems the window's own systems reach for, made first: the world's frame walks its
     // list of systems and must not see it grow.
     world.system<Input>();
     world.system<VehicleKit>();
     UiInput& ui_input = world.system<UiInput>();
+    s.ui_input = &ui_input;
     ui_input.set_key_map(options.keys);
     WindowInput& input = world.system<WindowInput>();
-    input.attach(window.get(), &ui);
+    s.input = &input;
+    input.attach(s.window.get(), s.ui.get());
     input.set_pause_on_focus_loss(options.pause_on_focus_loss);
     RenderSystem& render = world.system<RenderSystem>();
-    render.attach(scene.get(), &ui, [&input, &window](int& w, int& h) {
-        if (input.minimised()) return false;
+    s.render = &render;
+    render.attach(s.scene.get(), s.ui.get(), [in = &input, window = s.window.get()](int& w, int& h) {
+        if (in->minimised()) return false;
         window->drawable_size(w, h);
         return true;
     });
@@ -253,74 +323,110 @@ int play_in_window(World& world, const PlayOptions& options) {
         world.load_scene(0);
     }
 
-    Run run{world, options, *window, input, std::move(script)};
-    run.shots = options.screenshots;
-    std::vector<double> frame_ms;
-    int frames = 0;
-    int ads_seen = world.ads() ? world.ads()->interstitials_shown() : 0;
-    auto last = WallClock::now();
-    double dt = 1.0 / 60;
-    int exit_code = 0;
-    while (!run.stop) {
-        auto start = WallClock::now();
-        if (frames > 0) dt = std::chrono::duration<double>(start - last).count();
-        last = start;
-        if (options.before_frame) {
-            if (!options.before_frame()) break;
-        } else {
-            world.set_frame_time(std::clamp(dt, kMinFrame, kMaxFrame));
-        }
-        run.run_due(world.clock().real_time() + world.frame_time() / 1e9, frame_ms);
+    s.run = std::make_unique<Run>(Run{world, options, *s.window, input, std::move(script)});
+    s.run->shots = options.screenshots;
+    s.ads_seen = world.ads() ? world.ads()->interstitials_shown() : 0;
+    s.last = WallClock::now();
+#ifdef __EMSCRIPTEN__
+    g_page_ui = &ui_input;
+#endif
+    return true;
+}
 
-        world.frame();
-        if (options.after_frame) options.after_frame();
-        if (world.ads() && world.ads()->interstitials_shown() > ads_seen) {
-            ads_seen = world.ads()->interstitials_shown();
-            ui_input.state().interstitial = true;
+bool PlaySession::step() {
+    World& world = world_;
+    const PlayOptions& options = options_;
+    State& s = *s_;
+    Run& run = *s.run;
+    if (run.stop) return false;
+    s.start = WallClock::now();
+    double dt = 1.0 / 60;
+    if (s.frames > 0) dt = std::chrono::duration<double>(s.start - s.last).count();
+    s.last = s.start;
+    if (options.before_frame) {
+        if (!options.before_frame()) {
+            run.stop = true;
+            return false;
         }
-        if (render.drew()) {
-            for (auto& file : run.shots_now) {
-                std::string error;
-                if (write_screenshot(*window, file, error)) {
-                    write_ui_rects(*window, ui_input.layout(), file);
-                    world.log().info("screenshot " + file + " at " +
-                                     std::to_string(world.clock().real_time()) + " s");
-                } else {
-                    std::cerr << "busgame: " << error << "\n";
-                    exit_code = 1;
-                }
-            }
-            run.shots_now.clear();
-            window->swap();
-        } else {
-            SDL_Delay(30); // minimised: nothing to draw, keep the game ticking slowly
-        }
-        ++frames;
-        frame_ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
-        if (run.measuring && --run.measure_left <= 0) run.stop = true;
-        if (options.frames > 0 && frames >= options.frames) run.stop = true;
-        if (input.quit_requested() || world.device().quit_requested()) run.stop = true;
-        int target = world.device().target_frame_rate();
-        if (target > 0) {
-            // Honour the game's frame-rate cap; the statistics keep the work, not the wait.
-            double budget = 1.0 / target,
-                   spent = std::chrono::duration<double>(WallClock::now() - start).count();
-            if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000));
-        }
+    } else {
+        world.set_frame_time(std::clamp(dt, kMinFrame, kMaxFrame));
     }
+    run.run_due(world.clock().real_time() + world.frame_time() / 1e9, s.frame_ms);
+
+    world.frame();
+    if (options.after_frame) options.after_frame();
+    if (world.ads() && world.ads()->interstitials_shown() > s.ads_seen) {
+        s.ads_seen = world.ads()->interstitials_shown();
+        s.ui_input->state().interstitial = true;
+    }
+    s.drew = s.render->drew();
+    if (s.drew) {
+        for (auto& file : run.shots_now) {
+            std::string error;
+            if (write_screenshot(*s.window, file, error)) {
+                write_ui_rects(*s.window, s.ui_input->layout(), file);
+                world.log().info("screenshot " + file + " at " + std::to_string(world.clock().real_time()) +
+                                 " s");
+            } else {
+                std::cerr << "busgame: " << error << "\n";
+                exit_code_ = 1;
+            }
+        }
+        run.shots_now.clear();
+        s.window->swap();
+    }
+    ++s.frames;
+    s.frame_ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - s.start).count());
+    if (run.measuring && --run.measure_left <= 0) run.stop = true;
+    if (options.frames > 0 && s.frames >= options.frames) run.stop = true;
+    if (s.input->quit_requested() || world.device().quit_requested()) run.stop = true;
+    return !run.stop;
+}
+
+void PlaySession::wait_for_next_frame() {
+    if (!s_->drew) {
+        SDL_Delay(30); // minimised: nothing to draw, keep the game ticking slowly
+        return;
+    }
+    int target = world_.device().target_frame_rate();
+    if (target > 0) {
+        // Honour the game's frame-rate cap; the statistics keep the work, not the wait.
+        double budget = 1.0 / target,
+               spent = std::chrono::duration<double>(WallClock::now() - s_->start).count();
+        if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000));
+    }
+}
+
+int PlaySession::finish() {
+    State& s = *s_;
+    if (!s.window || s.finished) return exit_code_;
+    s.finished = true;
+    World& world = world_;
     // The world outlives the window: its systems let go of SDL and GL while they are still up.
     world.system<AudioSystem>().set_device(nullptr);
-    input.detach();
-    render.attach(nullptr, nullptr, nullptr);
-    for (auto& [t, file] : run.shots)
+#ifdef __EMSCRIPTEN__
+    g_page_ui = nullptr;
+#endif
+    s.input->detach();
+    s.render->attach(nullptr, nullptr, nullptr);
+    for (auto& [t, file] : s.run->shots)
         std::cerr << "busgame: screenshot " << file << " not taken: the run ended at "
                   << world.clock().real_time() << " s\n";
-    if (!run.shots.empty()) exit_code = 1;
-    if (options.frame_stats || run.measuring) {
-        std::cout << format_frame_stats(frame_stats(frame_ms)) << "  peak rss " << int(peak_resident_mb())
-                  << " MB  (" << window->description() << ", " << render.shapes_drawn() << " shapes drawn)\n";
+    if (!s.run->shots.empty()) exit_code_ = 1;
+    if (options_.frame_stats || s.run->measuring) {
+        std::cout << format_frame_stats(frame_stats(s.frame_ms)) << "  peak rss " << int(peak_resident_mb())
+                  << " MB  (" << s.window->description() << ", " << s.render->shapes_drawn()
+                  << " shapes drawn)\n";
     }
-    return exit_code;
+    return exit_code_;
+}
+
+int play_in_window(World& world, const PlayOptions& options) {
+    PlaySession session(world, options);
+    if (!session.start()) return session.finish();
+    while (session.step())
+        session.wait_for_next_frame();
+    return session.finish();
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 // rendering as its systems, and the tools for runs without a person (screenshots, frame
 // statistics, scripted input).
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,35 @@ struct PlayOptions {
     // (closing the window still ends it). after_frame runs after each frame.
     std::function<bool()> before_frame;
     std::function<void()> after_frame;
+};
+
+// One run in the window, a frame at a time: the desktop loops over step(), a browser calls it
+// from its own frame callback (its loop must return to the page between frames).
+class PlaySession {
+public:
+    // Both must outlive the session.
+    PlaySession(World& world, const PlayOptions& options);
+    ~PlaySession();
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
+
+    // Opens the window and loads the first scene. False when it cannot (without a display or a
+    // GL context, one line saying what was tried); finish() then gives the exit code.
+    bool start();
+    // One frame; false once the run is over (the window closed, the game quit, the frames done).
+    bool step();
+    // The desktop's pause before the next frame: the game's frame-rate cap, or a slow tick while
+    // the window is minimised. A browser paces the frames itself.
+    void wait_for_next_frame();
+    // Lets go of the window, reports what was asked for and returns the exit code.
+    int finish();
+
+private:
+    struct State;
+    World& world_;
+    const PlayOptions& options_;
+    std::unique_ptr<State> s_;
+    int exit_code_ = 0;
 };
 
 // Plays until the window closes, the game quits or the frames are done. Returns the exit code;
