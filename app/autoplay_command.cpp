@@ -1,11 +1,14 @@
 // busgame autoplay: the command line of the game's own player (game/autoplay) and its table.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -156,7 +159,7 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
     cmd->add_option("--level-time-limit", a->level_limit,
                     "Seconds of game time a level may take before it counts as timed out")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(number_in(0, std::numeric_limits<double>::infinity(), true));
     cmd->add_option("--trace", a->trace, "Write every trace event to FILE, one JSON object a line");
     cmd->add_option("--seed", a->seed,
                     "Seed for whatever a run draws at random; nothing does yet, so every run repeats "
@@ -182,6 +185,8 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
         if (ec) refuse("--data-dir " + folder.string() + " cannot be created: " + ec.message());
         if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
             refuse("--data-dir " + folder.string() + " cannot be read and written");
+        if (!a->trace.empty()) check_output("autoplay", "--trace " + a->trace, a->trace, options);
+        if (!a->record.empty()) check_output("autoplay", "--record " + a->record, a->record, options);
         std::unique_ptr<std::ofstream> trace;
         if (!a->trace.empty()) {
             trace = std::make_unique<std::ofstream>(a->trace);
@@ -193,6 +198,9 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
         std::unique_ptr<engine::World> world;
         try {
             world = std::make_unique<engine::World>(wo, engine::standard_services());
+            if (const std::string& why = world->prefs().read_only(); !why.empty())
+                std::cout << "autoplay: the saved progress in " << world->prefs().file().string()
+                          << " can only be read (" << why << "); what the run completes is not saved\n";
             if (auto aside = world->prefs().set_aside())
                 std::cout << "autoplay: the saved progress was damaged; it was set aside as "
                           << aside->string() << " and the run starts from an empty one\n";
@@ -229,8 +237,20 @@ void add_autoplay_command(CLI::App& app, GlobalOptions& options) {
                                                      std::cout, trace.get());
         double wall = std::chrono::duration<double>(WallClock::now() - wall_start).count();
         int code = print_report(report, world->clock().real_time(), wall);
-        if (recorder) recorder->finish();
-        if (trace) trace->flush();
+        // The run's saves are already kept; a file that could not be written is said, and fails it.
+        if (recorder) {
+            try {
+                recorder->finish();
+            } catch (const std::exception& e) {
+                std::cerr << "busgame autoplay: --record " << a->record << ": " << e.what() << '\n';
+                code = 1;
+            }
+        }
+        if (trace && !trace->flush()) {
+            std::cerr << "busgame autoplay: --trace " << a->trace << ": cannot be written ("
+                      << std::strerror(errno) << ")\n";
+            code = 1;
+        }
         if (code != 0) throw CLI::RuntimeError(code);
     });
 }

@@ -36,6 +36,14 @@ bool parse_window_size(const std::string& s, int& w, int& h);
 // --screenshot-at's SECONDS FILE pairs; false, having said why on stderr, for a bad one.
 bool parse_screenshots(const std::vector<std::string>& args,
                        std::vector<std::pair<double, std::string>>& out);
+
+// A number from lo to hi (above lo when lo_open), never nan or infinite: CLI11's own range
+// checks let "nan" through.
+CLI::Validator number_in(double lo, double hi, bool lo_open = false);
+// Refuses (one line, exit 2) an output file that is one of the data folder's own: `what` is the
+// option naming it ("--trace FILE").
+void check_output(const std::string& command, const std::string& what, const std::string& file,
+                  const GlobalOptions& options);
 // Subcommands fail by throwing CLI::RuntimeError(exit code) after printing their message.
 
 } // namespace app

@@ -22,6 +22,7 @@ void add_drive_command(CLI::App& app, GlobalOptions& options) {
                       "Write a recording of the session to FILE, for busgame replay (docs/replays.md); "
                       "commands that change the game other than through its input are refused then");
     drive->callback([&options, record] {
+        if (!record->empty()) check_output("drive", "--record " + *record, *record, options);
         engine::World world(options.world_options(), engine::standard_services());
         std::unique_ptr<engine::Recorder> recorder;
         if (!record->empty()) {
@@ -58,7 +59,20 @@ void add_drive_command(CLI::App& app, GlobalOptions& options) {
             }
             std::cout << driver.handle(line) << std::endl;
         }
-        if (recorder) recorder->finish();
+        int code = 0;
+        if (recorder) {
+            try {
+                recorder->finish();
+            } catch (const std::exception& e) {
+                std::cerr << "busgame drive: --record " << *record << ": " << e.what() << '\n';
+                code = 1;
+            }
+        }
+        if (!world.trace().stream_error().empty()) {
+            std::cerr << "busgame drive: " << world.trace().stream_error() << '\n';
+            code = 1;
+        }
+        if (code != 0) throw CLI::RuntimeError(code);
     });
 }
 

@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 
 #include "app/commands.h"
 #include "platform/services/preferences.h"
+#include "platform/services/standard_services.h"
 
 namespace app {
 
@@ -21,6 +24,31 @@ engine::WorldOptions GlobalOptions::world_options() const {
     return o;
 }
 
+CLI::Validator number_in(double lo, double hi, bool lo_open) {
+    auto describe = [=] {
+        std::string low = (lo_open ? "above " : "from ") + CLI::detail::to_string(lo);
+        return hi == std::numeric_limits<double>::infinity() ? low
+                                                             : low + " to " + CLI::detail::to_string(hi);
+    };
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            double v = 0;
+            if (!CLI::detail::lexical_cast(text, v) || !std::isfinite(v) || v < lo || (lo_open && v == lo) ||
+                v > hi)
+                return "expected a number " + describe() + ", got \"" + text + "\"";
+            return "";
+        },
+        "NUMBER");
+}
+
+void check_output(const std::string& command, const std::string& what, const std::string& file,
+                  const GlobalOptions& options) {
+    if (auto why = engine::refused_output(file, options.data_folder())) {
+        std::cerr << "busgame " << command << ": " << what << ": " << *why << '\n';
+        throw CLI::RuntimeError(2);
+    }
+}
+
 } // namespace app
 
 int main(int argc, char** argv) {
@@ -31,7 +59,7 @@ int main(int argc, char** argv) {
     cli.add_option("--device-memory-mb", options.device_memory_mb,
                    "Pretend the device has this much memory (MB)");
     cli.add_flag("--no-ads", options.no_ads, "Run without the ad service");
-    cli.add_option("--fps", options.fps, "Frame rate of headless runs")->check(CLI::Range(1.0, 1000.0));
+    cli.add_option("--fps", options.fps, "Frame rate of headless runs")->check(app::number_in(1, 1000));
     cli.set_help_all_flag("--help-all", "Help for every subcommand");
     cli.require_subcommand(0, 1);
 
@@ -46,9 +74,19 @@ int main(int argc, char** argv) {
 
     try {
         cli.parse(argc, argv);
+        if (cli.get_subcommands().empty()) return app::play(options, cli);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code(); // a command that failed has said why
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        if (e.get_exit_code() == 0) return cli.exit(e); // --help
+        // A mistake on the command line: one line, and the exit code of every other refusal.
+        std::cerr << "busgame: " << e.what() << " (--help lists the options)\n";
+        return 2;
+    } catch (const std::exception& e) {
+        // What a command did not catch itself (a damaged build list or material file, a folder
+        // that cannot be made): one line, never an abort.
+        std::cerr << "busgame: " << e.what() << '\n';
+        return 2;
     }
-    if (cli.get_subcommands().empty()) return app::play(options, cli);
     return 0;
 }

@@ -90,20 +90,24 @@ struct ZoneEntry {
 // The bus's positions and zone entries of a trace, in the level's region.
 void read_track(const std::string& file, const game::LevelPlan& plan, std::vector<TrackPoint>& track,
                 std::vector<ZoneEntry>& zones) {
-    std::ifstream in(file);
-    if (!in) refuse("--trace " + file + " cannot be read");
-    int skipped = read_trace(in, [&](TraceEvent&& e) {
-        if (!e.has_number("x") || !e.has_number("z")) return;
-        Pt at{e.number("x"), e.number("z")};
-        if (!plan.in_region(at.x)) return;
-        if (e.kind == "bus") track.push_back({e.time, at, e.flag("placed")});
-        if (e.kind == "zone") zones.push_back({e.time, e.str("zone"), e.str("tag"), at});
-    });
+    int skipped = 0;
+    try {
+        skipped = read_trace_file(file, [&](TraceEvent&& e) {
+            if (!e.has_number("x") || !e.has_number("z")) return;
+            Pt at{e.number("x"), e.number("z")};
+            if (!plan.in_region(at.x)) return;
+            if (e.kind == "bus") track.push_back({e.time, at, e.flag("placed")});
+            if (e.kind == "zone") zones.push_back({e.time, e.str("zone"), e.str("tag"), at});
+        });
+    } catch (const engine::FileError& e) {
+        refuse(std::string("--trace ") + e.what());
+    }
     if (skipped)
         std::cerr << "busgame map: " << skipped << " lines of " << file << " are not trace events; skipped\n";
 }
 
 int draw_map(const GlobalOptions& options, const MapArgs& args) {
+    check_output("map", "-o " + args.out, args.out, options);
     auto wo = options.world_options();
     wo.quiet = true;
     engine::World world(wo, engine::standard_services());

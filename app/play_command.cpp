@@ -1,5 +1,7 @@
 #include <charconv>
+#include <cmath>
 #include <iostream>
+#include <stdexcept>
 
 #include "app/commands.h"
 #if BUSGAME_WINDOW
@@ -33,7 +35,9 @@ bool parse_screenshots(const std::vector<std::string>& args,
     out.clear();
     for (std::size_t i = 0; i < args.size(); i += 2) {
         try {
-            out.emplace_back(std::stod(args[i]), args[i + 1]);
+            double at = std::stod(args[i]);
+            if (!std::isfinite(at) || at < 0) throw std::invalid_argument(args[i]);
+            out.emplace_back(at, args[i + 1]);
         } catch (const std::exception&) {
             std::cerr << "busgame: --screenshot-at: \"" << args[i] << "\" is not a number of seconds\n";
             return false;
@@ -83,7 +87,7 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
     play_cmd
         ->add_option("--render-scale", o.render_scale,
                      "Draw the 3D view at this share of the window's size (the UI stays sharp)")
-        ->check(CLI::Range(0.25, 1.0));
+        ->check(number_in(0.25, 1.0));
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");
@@ -123,9 +127,18 @@ int play(GlobalOptions& options, CLI::App& cli) {
     return 0;
 #else
     engine::World world(wo, engine::standard_services()); // a windowed world keeps no journal
+    if (o.scene.empty() && world.build_list().scenes.empty()) {
+        std::cerr << "busgame: " << (world.options().assets_dir / "scenes" / "build.json").string()
+                  << ": no scene to start (the build list is missing or empty)\n";
+        return 2;
+    }
     (void)cli;
     std::unique_ptr<engine::Recorder> recorder;
     if (!record_file.empty()) {
+        if (auto why = engine::refused_output(record_file, options.data_folder())) {
+            std::cerr << "busgame: --record " << record_file << ": " << *why << '\n';
+            return 2;
+        }
         try {
             // The recorder turns on a small ring of the journal: the replay compares against it.
             recorder = std::make_unique<engine::Recorder>(
@@ -137,7 +150,14 @@ int play(GlobalOptions& options, CLI::App& cli) {
         }
     }
     int code = app::play_in_window(world, o);
-    if (recorder) recorder->finish();
+    if (recorder) {
+        try {
+            recorder->finish();
+        } catch (const std::exception& e) {
+            std::cerr << "busgame: --record " << record_file << ": " << e.what() << '\n';
+            code = 1;
+        }
+    }
     return code;
 #endif
 #else

@@ -45,6 +45,8 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
     engine::Recording rec;
     try {
         rec = engine::read_recording(args.file);
+        // Before anything is made or written: a static that cannot take its value is a refusal.
+        engine::restore_statics(rec);
     } catch (const engine::RecordingError& e) {
         std::cerr << "busgame replay: refused: " << e.what() << '\n';
         return 2;
@@ -57,17 +59,22 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
         return 2;
     }
 #endif
-    TempFolder data;
-    auto wo = engine::replay_world_options(rec, data.path);
-    wo.assets_dir = options.world_options().assets_dir;
     if (!args.trace.empty()) {
-        // Written over only now that the recording has been read and checked.
-        std::ofstream(args.trace, std::ios::trunc);
-        wo.trace->stream = args.trace;
+        if (auto why = engine::refused_output(args.trace, options.data_folder())) {
+            std::cerr << "busgame replay: --trace " << args.trace << ": " << *why << '\n';
+            return 2;
+        }
     }
-    engine::restore_statics(rec);
+    TempFolder data;
     std::unique_ptr<engine::World> world;
     try {
+        auto wo = engine::replay_world_options(rec, data.path);
+        wo.assets_dir = options.world_options().assets_dir;
+        if (!args.trace.empty()) {
+            // Written over only now that the recording has been read and checked.
+            std::ofstream(args.trace, std::ios::trunc);
+            wo.trace->stream = args.trace;
+        }
         world = std::make_unique<engine::World>(wo, engine::standard_services());
     } catch (const std::exception& e) {
         std::cerr << "busgame replay: cannot start: " << e.what() << '\n';
@@ -115,6 +122,11 @@ int run_replay(const GlobalOptions& options, const ReplayArgs& args) {
     std::cout << "recorded digest " << engine::hex(rec.digest) << " (" << rec.events << " trace events)\n"
               << "replayed digest " << engine::hex(replayer.digest()) << " (" << replayer.events()
               << " trace events" << (same ? "" : " up to the difference") << ")\n";
+    if (!world->trace().stream_error().empty()) {
+        std::cerr << "busgame replay: --trace " << args.trace << ": " << world->trace().stream_error()
+                  << '\n';
+        return 1;
+    }
     if (!same) {
         std::cout << "replay: MISMATCH at " << replayer.difference() << '\n';
         return 1;

@@ -3,6 +3,7 @@
 // above, each with a <title> that a browser shows as a tooltip.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -15,24 +16,56 @@ struct Pt {
     double x = 0, y = 0;
 };
 
+// Text as XML takes it: markup escaped, and what XML 1.0 cannot hold at all (control
+// characters, U+FFFE and U+FFFF, bytes that are not UTF-8) shown as U+FFFD, so that a label
+// from a hostile file still leaves a well-formed picture.
 inline std::string svg_escape(const std::string& s) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                    out += kReplacement;
+                else
+                    out += static_cast<char>(c);
+            }
+            continue;
+        }
+        // One UTF-8 sequence: its length from the lead byte, its continuation bytes, and the
+        // code point it makes (no overlong forms, no surrogates, nothing past U+10FFFF).
+        std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        if (c >= 0xF5) n = 0;
+        std::uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        bool ok = n > 0 && i + n <= s.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        ok = ok && !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+             !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+        if (ok) {
+            out.append(s, i, n);
+            i += n;
+        } else {
+            out += kReplacement;
+            ++i;
         }
     }
     return out;

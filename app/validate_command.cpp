@@ -26,6 +26,7 @@ void add_validate_command(CLI::App& app, GlobalOptions& options) {
         const std::string& schema_file = *schema;
         auto began = std::chrono::steady_clock::now();
         if (!schema_file.empty()) {
+            check_output("validate", "--json-schema " + schema_file, schema_file, options);
             std::ofstream out(schema_file, std::ios::binary);
             out << engine::scene_json_schema_text();
             out.close();
@@ -39,6 +40,12 @@ void add_validate_command(CLI::App& app, GlobalOptions& options) {
         opts.quiet = true;
         engine::World world(opts, engine::standard_services());
         const auto& scenes = world.build_list().scenes;
+        if (scenes.empty()) {
+            // Nothing to check is not a clean bill: the build list is missing or lists nothing.
+            std::cout << "validate: " << (world.options().assets_dir / "scenes" / "build.json").string()
+                      << ": no scenes to check (the build list is missing or empty)\n";
+            throw CLI::RuntimeError(1);
+        }
         std::size_t problems = 0, warnings = 0;
         for (std::size_t i = 0; i < scenes.size(); ++i) {
             auto report = engine::validate_scene(world, static_cast<int>(i));

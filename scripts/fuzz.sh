@@ -3,17 +3,22 @@
 # bounded time. Any crash, leak, hang (a single input over 10 s) or sanitizer report fails the run;
 # its reproducer lands in tests/fixtures/fuzz_regressions/<target>/, which the normal tests replay:
 # fix the fault, then commit the reproducer with the fix.
-# Usage: scripts/fuzz.sh [seconds per target (default 40)] [target...]   (targets: scene driver pref)
+# Usage: scripts/fuzz.sh [seconds per target (default 25)] [target...]
+#   (targets: scene driver pref recording trace script assets)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-40}
+# Seven targets at 25 s each keep CI's fuzzing to about three minutes.
+seconds=${1:-25}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene driver pref)
+[ ${#targets[@]} -gt 0 ] || targets=(scene driver pref recording trace script assets)
 build=$here/build-fuzz
 
-# Builds everything with clang, so this is also the check that the project is warning-free there.
-"$here/scripts/setup.sh" --fuzz "$build" -DBUSGAME_FUZZ=ON -DBUSGAME_SANITIZE=ON -DBUSGAME_BENCH=OFF
+# Builds the game, the engine and the targets with clang, so this is also the check that they are
+# warning-free there. The tests are left out (the other two builds compile and run them): on two
+# cores they would double the time this takes.
+"$here/scripts/setup.sh" --fuzz "$build" -DBUSGAME_FUZZ=ON -DBUSGAME_SANITIZE=ON -DBUSGAME_BENCH=OFF \
+    -DBUSGAME_TESTS=OFF
 
 failed=()
 for t in "${targets[@]}"; do

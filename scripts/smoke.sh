@@ -24,6 +24,16 @@ cd "$out"
 LP_NUM_THREADS=${LP_NUM_THREADS:-2} timeout 180 xvfb-run -a -s "-screen 0 1280x720x24" \
     "$exe" --data-dir "$out/data" play --no-vsync --audio-driver dummy --script "$here/tests/window/smoke.script" --frame-stats
 python3 "$here/tests/window/check_screens.py" hub.png drive_start.png drive_later.png
+echo "smoke: files that cannot be written fail the run"
+printf '0.5 screenshot /dev/full\n1.5 quit\n' >"$out/full.script"
+if LP_NUM_THREADS=${LP_NUM_THREADS:-2} timeout 120 xvfb-run -a -s "-screen 0 1280x720x24" "$exe" \
+    --data-dir "$out/data" play --no-vsync --audio-driver dummy --script "$out/full.script" \
+    --record /dev/full >"$out/full.out" 2>&1; then
+    echo "smoke: FAIL: a screenshot and a recording to /dev/full passed" >&2
+    exit 1
+fi
+grep -q "cannot write /dev/full" "$out/full.out" && grep -q -- "--record /dev/full" "$out/full.out" ||
+    { cat "$out/full.out"; echo "smoke: FAIL: expected both failures named" >&2; exit 1; }
 if [ -n "${SMOKE_KEEP:-}" ]; then
     mkdir -p "$SMOKE_KEEP" && cp ./*.png ./*.json "$SMOKE_KEEP"/
 fi

@@ -11,6 +11,7 @@
 #include "platform/input/input.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/preferences.h"
+#include "platform/services/standard_services.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_input.h"
@@ -363,6 +364,11 @@ void record(Session& s, const Json& cmd, Json& answer) {
     if (auto j = cmd.find("keep"); j != cmd.end())
         o.keep = static_cast<std::size_t>(need_int(*j, "keep", 0, std::numeric_limits<std::int64_t>::max()));
     if (auto j = cmd.find("file"); j != cmd.end()) o.stream = need_string(cmd, "file");
+    if (auto why = refused_output(o.stream, s.world.options().data_dir))
+        throw CommandError("\"file\": " + *why);
+    // A file that stopped taking events (a full disk) is not a trace that records: said until
+    // another file (or none) is chosen.
+    if (o.stream == t.options().stream && !t.stream_error().empty()) throw CommandError(t.stream_error());
     try {
         t.configure(o);
     } catch (const std::runtime_error& e) {

@@ -1,10 +1,13 @@
 #include "platform/automation/recording.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
-#include <sstream>
+#include <cstring>
 
 #include "platform/automation/run_watch.h"
+#include "platform/core/file.h"
 #include "platform/core/json_bridge.h"
 #include "platform/core/schema.h"
 #include "platform/input/input.h"
@@ -162,8 +165,9 @@ void Recorder::end_frame() {
     ++frames_;
     auto hashes = digest_.take(world_.trace());
     bool events = !between_.empty() || !events_.empty();
-    if (events || !hashes.empty() || dt_ != last_dt_) {
-        // Frames with nothing to say (same frame time, no event, no trace) have no line.
+    if (events || !hashes.empty() || dt_ != last_dt_ || frames_ - last_line_ >= kMaxFrameGap) {
+        // Frames with nothing to say (same frame time, no event, no trace) have no line, up to a
+        // bound: a reader takes no more frames on trust than the file has lines for.
         Json f = Json::object();
         f["f"] = frames_;
         if (dt_ != last_dt_) f["dt"] = dt_;
@@ -185,6 +189,7 @@ void Recorder::end_frame() {
         }
         write(f.dump());
         last_dt_ = dt_;
+        last_line_ = frames_;
     }
     between_.clear();
     events_.clear();
@@ -200,7 +205,9 @@ void Recorder::finish() {
     write(end.dump());
     out_ << Json{{"check", hex(check_)}}.dump() << '\n';
     out_.flush();
-    if (!out_) throw std::runtime_error("cannot write the recording to \"" + file_.string() + "\"");
+    if (!out_)
+        throw std::runtime_error("cannot write the recording to \"" + file_.string() + "\" (" +
+                                 std::strerror(errno) + ")");
 }
 
 std::uint64_t recording_check(const std::string& text) {
@@ -208,13 +215,17 @@ std::uint64_t recording_check(const std::string& text) {
 }
 
 Recording read_recording(const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = read_file(file, kMaxRecordingBytes);
+    } catch (const FileError& e) {
+        throw RecordingError(RecordingError::Kind::Unreadable, e.what());
+    }
+    return parse_recording(text, file.string());
+}
+
+Recording parse_recording(std::string_view text, const std::string& name) {
     using Kind = RecordingError::Kind;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw RecordingError(Kind::Unreadable, file.string() + ": cannot be read");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    std::string text = buf.str();
-    const std::string name = file.string();
     auto truncated = [&](const std::string& why) {
         return RecordingError(Kind::Truncated, name + ": truncated: " + why);
     };
@@ -260,7 +271,7 @@ Recording read_recording(const std::filesystem::path& file) {
     if (!check.is_object() || !check.contains("check") || !check["check"].is_string())
         throw truncated("it ends at line " + std::to_string(last + 1) + " without its end and check lines");
     std::size_t body = static_cast<std::size_t>(lines[last].data() - text.data());
-    if (check["check"].get<std::string>() != hex(recording_check(text.substr(0, body))))
+    if (check["check"].get<std::string>() != hex(fnv(kFnvBasis, text.substr(0, body))))
         throw RecordingError(Kind::Edited,
                              name + ": its check does not match its content: the file was edited");
 
@@ -268,18 +279,47 @@ Recording read_recording(const std::filesystem::path& file) {
         return RecordingError(Kind::Malformed, name + ": line " + std::to_string(i + 1) + ": " + why);
     };
     Recording r;
+    r.source = name;
     try {
-        r.start.options = from_nlohmann(h.value("options", Json::object()));
+        // Everything a replay takes from the header is checked here, before it makes or writes
+        // anything: a value out of its range is a refusal, never a wrapped number.
+        Json options = h.value("options", Json::object());
+        if (!options.is_object()) throw std::runtime_error("\"options\" is an object");
+        r.start.options = from_nlohmann(options);
+        if (const Value* watch = r.start.options.find("watch")) RunWatch::check(*watch);
+        if (const Value* mem = r.start.options.find("device_memory_mb");
+            mem && !(mem->is_int() && mem->as_int() >= 0 && mem->as_int() <= INT32_MAX))
+            throw std::runtime_error("\"device_memory_mb\" is a whole number of MB within 32 bits");
         const Json saves = h.value("saves", Json::object());
-        for (auto& [k, v] : saves.items())
-            r.start.saves.emplace_back(k, v.get<std::int32_t>());
-        r.start.statics = from_nlohmann(h.value("statics", Json::object()));
+        if (!saves.is_object()) throw std::runtime_error("\"saves\" is an object of keys");
+        for (auto& [k, v] : saves.items()) {
+            if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT32_MAX) ||
+                (!v.is_number_unsigned() &&
+                 (v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX)))
+                throw std::runtime_error("saved key \"" + k + "\" holds " + v.dump() +
+                                         ", not a 32-bit integer");
+            r.start.saves.emplace_back(k, static_cast<std::int32_t>(v.get<std::int64_t>()));
+        }
+        Json statics = h.value("statics", Json::object());
+        if (!statics.is_object()) throw std::runtime_error("\"statics\" is an object");
+        r.start.statics = from_nlohmann(statics);
         Json t = h.value("trace", Json::object());
-        r.start.trace_keep = t.value("keep", std::size_t{0});
-        r.start.trace_cleared_each_frame = t.value("cleared_each_frame", false);
+        if (!t.is_object()) throw std::runtime_error("\"trace\" is an object");
+        Json keep = t.value("keep", Json(0));
+        if (!keep.is_number_unsigned()) throw std::runtime_error("\"keep\" is a number of events from 0");
+        r.start.trace_keep = keep.get<std::size_t>();
+        Json cleared = t.value("cleared_each_frame", Json(false));
+        if (!cleared.is_boolean()) throw std::runtime_error("\"cleared_each_frame\" is true or false");
+        r.start.trace_cleared_each_frame = cleared.get<bool>();
     } catch (const std::exception& e) {
         throw malformed(0, std::string("the header: ") + e.what());
     }
+    auto check_gap = [&](std::uint64_t from, std::uint64_t to, std::size_t line) {
+        if (to - from > kMaxFrameGap)
+            throw malformed(line, std::to_string(to - from) +
+                                      " frames without a line (a recording has one at least every " +
+                                      std::to_string(kMaxFrameGap) + ")");
+    };
 
     Nanos dt = 0;
     std::uint64_t last_frame = 0;
@@ -304,6 +344,9 @@ Recording read_recording(const std::filesystem::path& file) {
                 r.frame_count = e["frames"].get<std::uint64_t>();
                 if (r.frame_count < last_frame)
                     throw malformed(i, "the end line counts fewer frames than there are");
+                check_gap(last_frame, r.frame_count, i);
+                if (!e.value("events", Json(0)).is_number_unsigned())
+                    throw malformed(i, "\"events\" is a number of trace events");
                 r.events = e.value("events", std::uint64_t{0});
                 r.digest = hex_number(e["digest"], 16, i);
                 ended = true;
@@ -313,10 +356,12 @@ Recording read_recording(const std::filesystem::path& file) {
                 throw malformed(i, "a frame line needs \"f\", its frame number");
             auto n = f["f"].get<std::uint64_t>();
             if (n <= last_frame) throw malformed(i, "frame " + std::to_string(n) + " comes out of order");
+            check_gap(last_frame, n, i);
             last_frame = n;
             if (f.contains("dt")) {
-                if (!f["dt"].is_number_integer() || f["dt"].get<std::int64_t>() < 0)
-                    throw malformed(i, "\"dt\" is a frame time in nanoseconds");
+                if (!f["dt"].is_number_integer() || f["dt"].get<std::int64_t>() < 0 ||
+                    f["dt"].get<std::int64_t>() > kMaxFrameTime)
+                    throw malformed(i, "\"dt\" is a frame time in nanoseconds, at most a second");
                 dt = f["dt"].get<Nanos>();
             }
             Recording::Frame fr{n, dt, {}, {}, i};
@@ -421,6 +466,9 @@ std::string Replayer::apply(World& w, const Value& e) {
         if (!slider) return "no slider at that path";
         slider->set_value(number(e, "value"));
     } else if (const Value* l = e.find("load"); l && l->is_int()) {
+        // A load of what is not there would be dropped without a trace: it cannot be played.
+        if (l->as_int() < 0 || l->as_int() >= static_cast<std::int64_t>(w.build_list().scenes.size()))
+            return "no scene of build index " + std::to_string(l->as_int());
         w.load_scene(static_cast<int>(l->as_int()));
     } else if (const Value* f = e.find("load_file"); f && f->is_string()) {
         w.load_scene_file(f->as_string());
@@ -545,9 +593,26 @@ WorldOptions replay_world_options(const Recording& r, const std::filesystem::pat
 }
 
 void restore_statics(const Recording& r) {
-    each_static([&](const std::string& name, const FieldInfo& f) {
-        if (const Value* v = r.start.statics.find(name)) f.set_static(*v);
-    });
+    // All or nothing: a value a static cannot take leaves every static as it was.
+    std::vector<std::pair<const FieldInfo*, Value>> before;
+    Component none;
+    try {
+        each_static([&](const std::string& name, const FieldInfo& f) {
+            const Value* v = r.start.statics.find(name);
+            if (!v) return;
+            before.emplace_back(&f, f.get(none));
+            try {
+                f.set_static(*v);
+            } catch (const std::exception& e) {
+                throw RecordingError(RecordingError::Kind::Malformed,
+                                     r.source + ": line 1: the header: static \"" + name + "\": " + e.what());
+            }
+        });
+    } catch (...) {
+        for (auto& [f, v] : before)
+            f->set_static(v);
+        throw;
+    }
 }
 
 void set_from_outside(World& world, Component& c, const Value& fields) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace engine {
 class Component;
 
 inline constexpr int kRecordingVersion = 1;
+// What a reader takes on trust: a file of hours of play, a line at least every 10 minutes of
+// frames at 60 per second, frame times of at most a second (the slowest headless rate).
+inline constexpr std::size_t kMaxRecordingBytes = 256u << 20;
+inline constexpr std::uint64_t kMaxFrameGap = 36000;
+inline constexpr std::int64_t kMaxFrameTime = 1000000000;
 
 // What a recorded run starts from.
 struct RecordingStart {
@@ -87,7 +93,7 @@ private:
     std::filesystem::path file_;
     TraceDigest digest_;
     std::uint64_t check_ = 14695981039346656037ull;
-    std::uint64_t frames_ = 0;
+    std::uint64_t frames_ = 0, last_line_ = 0;
     Nanos last_dt_ = -1;
     Nanos dt_ = 0;
     std::vector<std::pair<Step, Value>> between_, events_;
@@ -103,6 +109,7 @@ struct Recording {
         std::vector<std::uint32_t> trace;
         std::size_t line = 0;
     };
+    std::string source; // the file it was read from, for messages
     RecordingStart start;
     std::vector<Frame> lines; // the frames that have a line, in order
     std::uint64_t frame_count = 0;
@@ -118,6 +125,8 @@ struct RecordingError : std::runtime_error {
 
 // Reads and checks a whole recording; throws RecordingError.
 Recording read_recording(const std::filesystem::path& file);
+// The same for a recording's bytes, `name` saying where they came from.
+Recording parse_recording(std::string_view text, const std::string& name);
 // The check a recording's last line holds, over the bytes before it (for tools and tests that
 // edit a recording on purpose).
 std::uint64_t recording_check(const std::string& text);
@@ -155,7 +164,8 @@ private:
 // The options a replay's world runs with: the recording's frame rate, ads and device memory,
 // its trace keeping, and `data_dir` holding its starting saves (written there by this call).
 WorldOptions replay_world_options(const Recording& recording, const std::filesystem::path& data_dir);
-// Sets the statics a recording started from (before its first frame).
+// Sets the statics a recording started from (before its first frame). Throws RecordingError,
+// changing none of them, when one cannot take its recorded value.
 void restore_statics(const Recording& recording);
 
 // Changes fields of a component from outside the game (autoplay pointing the autopilot) as a

@@ -1,5 +1,6 @@
 #include "platform/automation/run_watch.h"
 
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -25,7 +26,7 @@ Object* object_named(const Scene& s, const Value& ref) {
 
 } // namespace
 
-void RunWatch::configure(const Value& watch) {
+std::vector<RunWatch::Entry> RunWatch::parse(const Value& watch) {
     if (!watch.is_array()) throw std::runtime_error("the watch list is an array");
     std::vector<Entry> entries;
     for (const Value& w : watch.items()) {
@@ -48,15 +49,30 @@ void RunWatch::configure(const Value& watch) {
         if (dot == std::string::npos) throw std::runtime_error("\"" + r + "\" is not Type.field");
         Entry e{what->as_string(), r.substr(0, dot), r.substr(dot + 1)};
         if (auto open = e.field.find('['); open != std::string::npos) {
-            std::string index = e.field.substr(open + 1, e.field.size() - open - 2);
-            e.index = index == "*" ? -2 : std::stoi(index);
+            std::string index = e.field.substr(open + 1);
+            int n = 0;
+            auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
+            if (index == "*]")
+                e.index = -2;
+            else if (ec == std::errc() && n >= 0 && std::string_view(end) == "]")
+                e.index = n;
+            else
+                throw std::runtime_error("\"" + r + "\": an index is a whole number from 0, or *");
             e.field.erase(open);
         }
         const TypeInfo* t = TypeRegistry::global().find(e.type);
         if (!t || !t->field(e.field)) throw std::runtime_error("no field \"" + r + "\"");
         entries.push_back(std::move(e));
     }
-    entries_ = std::move(entries);
+    return entries;
+}
+
+void RunWatch::check(const Value& watch) {
+    parse(watch);
+}
+
+void RunWatch::configure(const Value& watch) {
+    entries_ = parse(watch);
     config_ = watch;
     resolved_for_ = nullptr;
 }

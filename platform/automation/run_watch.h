@@ -30,6 +30,8 @@ public:
     // {"what": "level", "static": "Type.field"} is a static whose value a "watching" event gives
     // each time a scene arrives. Throws std::runtime_error for an entry it cannot read.
     void configure(const Value& watch);
+    // Throws as configure() would, changing nothing (a recording's list, checked before replay).
+    static void check(const Value& watch);
     const Value& config() const { return config_; }
 
     void render() override;
@@ -46,6 +48,7 @@ private:
         int index = -1; // -1: the field holds one object; -2: every item; kStatic: a static
     };
     static constexpr int kStatic = -3;
+    static std::vector<Entry> parse(const Value& watch);
     void resolve();
     void sample_bus(Nanos now);
 

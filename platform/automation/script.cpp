@@ -1,9 +1,12 @@
 #include "platform/automation/script.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
+
+#include "platform/core/file.h"
 
 namespace engine {
 
@@ -25,13 +28,17 @@ std::vector<ScriptEvent> parse_script(const std::string& text, const std::string
         try {
             std::size_t used = 0;
             e.time = std::stod(time_text, &used);
-            if (used != time_text.size() || e.time < 0) throw std::invalid_argument(time_text);
+            // nan would never come due and would hold back every event after it.
+            if (used != time_text.size() || !std::isfinite(e.time) || e.time < 0)
+                throw std::invalid_argument(time_text);
         } catch (const std::exception&) {
             fail("expected a time in seconds, got \"" + time_text + "\"");
         }
         if (!(words >> verb)) fail("expected an event after the time");
         auto need = [&](auto& value, const char* what) {
             if (!(words >> value)) fail(verb + " needs " + what);
+            if constexpr (std::is_floating_point_v<std::decay_t<decltype(value)>>)
+                if (!std::isfinite(value)) fail(verb + " needs " + what + ": a finite number");
         };
         if (verb == "key") {
             e.kind = ScriptEvent::Kind::Key;
@@ -77,11 +84,7 @@ std::vector<ScriptEvent> parse_script(const std::string& text, const std::string
 }
 
 std::vector<ScriptEvent> read_script(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_script(text.str(), file.string());
+    return parse_script(read_file(file, kMaxScriptBytes), file.string());
 }
 
 } // namespace engine

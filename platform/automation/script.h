@@ -13,6 +13,7 @@
 //
 // Times are seconds of real game time from the start. The events go in through the same paths
 // as a person's (key, mouse button and motion events of the window).
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct ScriptEvent {
     double seconds = 0.1; // hold: how long
     int frames = 0;       // measure
 };
+
+inline constexpr std::size_t kMaxScriptBytes = 1u << 20;
 
 // Events in time order (stable for equal times). Throws std::runtime_error "file:line: what".
 std::vector<ScriptEvent> parse_script(const std::string& text, const std::string& file);

@@ -47,6 +47,11 @@ struct MaterialDef {
 
 using MaterialLibrary = std::map<std::string, MaterialDef, std::less<>>;
 
+// What keeps a clip file's bytes from playing ("" when nothing does): it must be an Ogg Vorbis
+// stream whose pages are whole, in order and match their checksums, from its first page to its
+// last. A damaged or cut file is found without decoding it, headless.
+std::string ogg_vorbis_problem(std::string_view bytes);
+
 // Reads {"name": {"color": [r, g, b], ...}, ...}; every problem goes to `errors` as
 // "<where>/<name>/<key>: what".
 MaterialLibrary read_materials(const Value& v, const std::string& where, std::vector<std::string>& errors);

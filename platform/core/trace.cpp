@@ -1,5 +1,7 @@
 #include "platform/core/trace.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace engine {
@@ -20,6 +22,7 @@ void Trace::configure(const TraceOptions& options) {
         if (!*stream)
             throw std::runtime_error("cannot write the trace to \"" + options.stream.string() + "\"");
     }
+    if (options.stream != options_.stream) stream_error_.clear();
     options_ = options;
     stream_ = std::move(stream);
     while (options_.keep && events_.size() > options_.keep)
@@ -30,6 +33,11 @@ void Trace::hold(TraceEvent e) {
     if (stream_) {
         *stream_ << to_json(e.to_value()) << '\n';
         stream_->flush(); // a killed run keeps what it did up to there
+        if (!*stream_) {
+            stream_error_ = "cannot write the trace to \"" + options_.stream.string() + "\" (" +
+                            std::strerror(errno) + ")";
+            stream_.reset();
+        }
     }
     events_.push_back(std::move(e));
     ++next_;

@@ -45,6 +45,9 @@ public:
     // Throws std::runtime_error when the stream file cannot be opened (nothing changes then).
     void configure(const TraceOptions& options);
     const TraceOptions& options() const { return options_; }
+    // Why the stream stopped ("" while it writes): a full disk, /dev/full. The events stay held;
+    // whoever gave the file reports it.
+    const std::string& stream_error() const { return stream_error_; }
 
     // Nothing is kept while nobody listens; callers that build costly data check on() first.
     bool on() const { return options_.record; }
@@ -90,6 +93,7 @@ private:
     std::deque<TraceEvent> events_;
     std::uint64_t next_ = 0;
     std::unique_ptr<std::ofstream> stream_;
+    std::string stream_error_;
     struct Repeat {
         std::uint64_t index = 0; // of the event that counts it
         std::uint64_t total = 0;

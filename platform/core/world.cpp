@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/file.h"
 #include "platform/core/value.h"
 
 namespace engine {
@@ -18,13 +19,18 @@ int BuildList::index_of(std::string_view name) const {
 BuildList BuildList::read(const std::filesystem::path& assets_dir) {
     BuildList list;
     auto file = assets_dir / "scenes" / "build.json";
-    std::ifstream in(file);
-    if (!in) return list;
-    std::stringstream text;
-    text << in.rdbuf();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return list;
+    return parse(read_file(file, kMaxListBytes), file.string(), assets_dir);
+}
+
+BuildList BuildList::parse(std::string_view text, const std::string& file_name,
+                           const std::filesystem::path& assets_dir) {
+    BuildList list;
+    const std::filesystem::path file = file_name;
     Value v;
     try {
-        v = parse_json(text.str());
+        v = parse_json(text);
     } catch (const std::exception& e) {
         throw std::runtime_error(file.string() + ": " + e.what());
     }
@@ -46,23 +52,25 @@ BuildList BuildList::read(const std::filesystem::path& assets_dir) {
     return list;
 }
 
+MaterialLibrary parse_material_file(std::string_view text, const std::string& file) {
+    std::vector<std::string> errors;
+    MaterialLibrary lib;
+    try {
+        lib = read_materials(parse_json(text), file + ": ", errors);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file + ": " + e.what());
+    }
+    if (!errors.empty()) throw std::runtime_error(errors.front());
+    return lib;
+}
+
 namespace {
 
 // The shared material library; a folder without one has none.
 MaterialLibrary read_material_file(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> errors;
-    MaterialLibrary lib;
-    try {
-        lib = read_materials(parse_json(text.str()), file.string() + ": ", errors);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-    }
-    if (!errors.empty()) throw std::runtime_error(errors.front());
-    return lib;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    return parse_material_file(read_file(file, kMaxListBytes), file.string());
 }
 
 } // namespace

@@ -52,9 +52,20 @@ struct BuildList {
     };
     std::vector<Entry> scenes;
     int index_of(std::string_view name) const;
-    // Reads scenes/build.json of an assets folder; throws std::runtime_error naming the place.
+    // Reads scenes/build.json of an assets folder (none: an empty list); throws
+    // std::runtime_error naming the file and the place.
     static BuildList read(const std::filesystem::path& assets_dir);
+    // The same for the file's bytes; the scenes' files are under assets_dir/scenes.
+    static BuildList parse(std::string_view text, const std::string& file,
+                           const std::filesystem::path& assets_dir);
 };
+
+// The largest build list or material file read.
+inline constexpr std::size_t kMaxListBytes = 16u << 20;
+
+// A material file's bytes (assets/materials.json); throws std::runtime_error naming the file
+// and the place of the first problem.
+MaterialLibrary parse_material_file(std::string_view text, const std::string& file);
 
 // A background load whose activation is held until allowed.
 struct AsyncLoad {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "platform/core/file.h"
 #include "platform/core/json_bridge.h"
 #include "platform/core/world.h"
 
@@ -310,14 +311,14 @@ std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& file, cons
                                          int build_index, std::vector<std::string>& errors) {
     if (documents_)
         if (auto doc = documents_->find(file)) return build(*doc, file.string(), name, build_index, errors);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file.string() + ": cannot be read");
+    std::string text;
+    try {
+        text = read_file(file, kMaxSceneBytes);
+    } catch (const FileError& e) {
+        errors.push_back(e.what());
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = parse(text.str(), file.string(), errors);
+    auto doc = parse(text, file.string(), errors);
     if (!doc) return nullptr;
     auto scene = build(*doc, file.string(), name, build_index, errors);
     if (scene && documents_) documents_->keep(file, std::move(doc));

@@ -35,6 +35,9 @@ const FieldInfo* scene_field(const Component& c, const std::string& key);
 // Sets that field as a scene file does; throws FieldError saying what is wrong, as above.
 void set_scene_field(Component& c, const std::string& key, const Value& v, const Resolver& r);
 
+// The largest scene file read (the gameplay scene of ten levels is well under a megabyte).
+inline constexpr std::size_t kMaxSceneBytes = 64u << 20;
+
 // The parsed files a run has loaded, so that loading a scene again (a level restarted, the next
 // level in the same gameplay scene) builds it from the document already read. A file whose size
 // or modification time changed is read again; a file with problems is never kept.

@@ -6,12 +6,19 @@
 #include <map>
 #include <set>
 
+#include "platform/core/assets.h"
+#include "platform/core/file.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
+
+namespace {
+// Clips are seconds of speech and effects; a bigger file is not one of ours.
+constexpr std::size_t kMaxClipBytes = 64u << 20;
+} // namespace
 
 std::string Problem::text(const std::string& file) const {
     return (warning ? "warning: " : "") + file + ": " + place + ": " + what;
@@ -194,15 +201,23 @@ private:
     }
 
     void clip(const Component& c, const std::string& field, const std::string& name, const std::string& at) {
-        auto [it, fresh] = clips_.try_emplace(name, false);
+        auto [it, fresh] = clips_.try_emplace(name);
         if (fresh) {
+            auto file = world_.options().assets_dir / "audio" / (name + ".ogg");
             std::error_code ec;
-            it->second =
-                std::filesystem::is_regular_file(world_.options().assets_dir / "audio" / (name + ".ogg"), ec);
+            if (!std::filesystem::is_regular_file(file, ec)) {
+                it->second = " has no file audio/" + name + ".ogg";
+            } else {
+                try {
+                    if (std::string why = ogg_vorbis_problem(read_file(file, kMaxClipBytes)); !why.empty())
+                        it->second = ": audio/" + name + ".ogg does not play: " + why;
+                } catch (const FileError& e) {
+                    it->second = std::string(": ") + e.what();
+                }
+            }
         }
-        if (!it->second)
-            problem(at, who(c) + ", field " + quoted(field) + ": clip " + quoted(name) +
-                            " has no file audio/" + name + ".ogg");
+        if (!it->second.empty())
+            problem(at, who(c) + ", field " + quoted(field) + ": clip " + quoted(name) + it->second);
     }
 
     void material(const std::string& name, const std::string& at, const std::string& whose) {
@@ -254,7 +269,7 @@ private:
     const ContentChecks& checks_;
     std::set<std::string, std::less<>> tags_;
     std::map<std::string, std::vector<const Rule*>, std::less<>> by_tag_, by_type_;
-    std::map<std::string, bool, std::less<>> clips_;
+    std::map<std::string, std::string, std::less<>> clips_; // what is wrong with each, "" for nothing
     std::set<std::string> missing_;
     std::vector<Problem> out_;
 };

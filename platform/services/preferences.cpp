@@ -5,7 +5,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -54,6 +56,18 @@ struct NotAStore {
     std::string why;
 };
 
+// Any other failure, with SQLite's code: a folder or disk that takes no writes can still be read.
+struct StoreError : std::runtime_error {
+    StoreError(const std::string& what, int code) : std::runtime_error(what), code(code) {}
+    int code;
+};
+
+bool is_unwritable_code(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
+           primary == SQLITE_FULL || primary == SQLITE_PERM;
+}
+
 bool is_damage_code(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -62,8 +76,9 @@ bool is_damage_code(int rc) {
 // Damage reported by SQLite means the file is not a store; anything else (locked, no space, no
 // permission) is a real error and the file is left alone.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    if (is_damage_code(sqlite3_extended_errcode(db))) throw NotAStore{sqlite3_errmsg(db)};
-    throw std::runtime_error("preferences: " + what + ": " + sqlite3_errmsg(db));
+    int code = sqlite3_extended_errcode(db);
+    if (is_damage_code(code)) throw NotAStore{sqlite3_errmsg(db)};
+    throw StoreError("preferences: " + what + ": " + sqlite3_errmsg(db), code);
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -187,10 +202,27 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, Trace* trace
         why = "not a SQLite database";
     } else {
         try {
-            db_ = open_db(file);
+            db_ = open_db(file, false);
             return;
         } catch (const NotAStore& e) {
             why = e.why;
+        } catch (const StoreError& e) {
+            // A read-only folder or a full disk: the saves are still there to be read, and every
+            // write says why it cannot be kept.
+            std::error_code ec;
+            if (!is_unwritable_code(e.code) || !std::filesystem::exists(file, ec)) throw;
+            try {
+                db_ = open_db(file, true);
+            } catch (const NotAStore& damaged) {
+                throw std::runtime_error("preferences: " + file.string() +
+                                         " is not a valid preference store (" + damaged.why +
+                                         ") and cannot be set aside: " + e.what());
+            } catch (const std::exception&) {
+                throw e;
+            }
+            read_only_ = e.what();
+            if (read_only_.rfind("preferences: ", 0) == 0) read_only_.erase(0, 13);
+            return;
         }
     }
     set_aside_ = move_aside(file);
@@ -201,7 +233,7 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, Trace* trace
     else
         std::cerr << line << '\n';
     try {
-        db_ = open_db(file);
+        db_ = open_db(file, false);
     } catch (const NotAStore& e) {
         throw std::runtime_error("preferences: cannot start a fresh store at " + file.string() + ": " +
                                  e.why);
@@ -211,25 +243,70 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file, Trace* trace
 
 PreferenceStore::~PreferenceStore() = default;
 
-std::unique_ptr<PreferenceStore::Db> PreferenceStore::open_db(const std::filesystem::path& file) {
-    auto d = std::make_unique<Db>();
-    int rc = sqlite3_open_v2(file.c_str(), &d->conn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = d->conn.db ? sqlite3_errmsg(d->conn.db) : sqlite3_errstr(rc);
-        throw std::runtime_error("preferences: cannot open " + file.string() + ": " + msg);
+namespace {
+
+// A URI for SQLite naming `file` as it is, whatever its characters.
+std::string file_uri(const std::filesystem::path& file) {
+    std::string out = "file:";
+    for (unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<PreferenceStore::Db> PreferenceStore::open_db(const std::filesystem::path& file,
+                                                              bool read_only) {
+    auto open = [&](const std::string& name, int flags) {
+        auto d = std::make_unique<Db>();
+        int rc = sqlite3_open_v2(name.c_str(), &d->conn.db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = d->conn.db ? sqlite3_errmsg(d->conn.db) : sqlite3_errstr(rc);
+            throw StoreError("preferences: cannot open " + file.string() + ": " + msg, rc);
+        }
+        sqlite3_extended_result_codes(d->db(), 1);
+        // Another process holding the store makes us wait, not fail.
+        sqlite3_busy_timeout(d->db(), 10000);
+        return d;
+    };
+    std::unique_ptr<Db> d;
+    if (!read_only) {
+        d = open(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } else {
+        // Reading a store kept with a write-ahead log needs its shared index beside it. Where
+        // that cannot be made (a read-only folder, a full disk) and no log is left over from a
+        // killed run, the file alone holds every write, and is read as it is.
+        d = open(file.string(), SQLITE_OPEN_READONLY);
+        bool readable = true;
+        try {
+            pragma_int(d->db(), "SELECT count(*) FROM sqlite_schema");
+        } catch (const StoreError&) {
+            readable = false;
+        }
+        std::error_code ec;
+        auto log = std::filesystem::path(file.string() + "-wal");
+        if (!readable && (!std::filesystem::exists(log, ec) || std::filesystem::file_size(log, ec) == 0))
+            d = open(file_uri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     }
     sqlite3* db = d->db();
-    sqlite3_extended_result_codes(db, 1);
-    // Another process holding the store makes us wait, not fail.
-    sqlite3_busy_timeout(db, 10000);
 
     // Checked and, when empty, set up under one write lock, so two processes opening a fresh
     // file at once cannot both create the table.
-    exec(db, "BEGIN IMMEDIATE");
+    exec(db, read_only ? "BEGIN" : "BEGIN IMMEDIATE");
     try {
         std::int64_t app_id = pragma_int(db, "PRAGMA application_id");
         std::int64_t objects = pragma_int(db, "SELECT count(*) FROM sqlite_schema");
-        if (app_id == 0 && objects == 0) {
+        if (app_id == 0 && objects == 0 && read_only) {
+            throw StoreError("preferences: " + file.string() + " holds no store yet and cannot be written",
+                             SQLITE_READONLY);
+        } else if (app_id == 0 && objects == 0) {
             exec(db, kCreateTable);
             exec(db, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
             exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
@@ -257,11 +334,13 @@ std::unique_ptr<PreferenceStore::Db> PreferenceStore::open_db(const std::filesys
     // log's shared index. The log is folded into the file every 64 pages (a few dozen writes)
     // and when the last connection closes, which removes it: between runs the store is one file.
     // Set only once the file is known to be ours: it would rewrite a foreign database's header.
-    if (column_mode(db, "PRAGMA journal_mode=WAL") != "wal") fail(db, "switching to a write-ahead log");
-    exec(db, "PRAGMA synchronous=FULL");
-    exec(db, "PRAGMA wal_autocheckpoint=64");
-    // After a checkpoint the log is cut back to this, so it never keeps the size of a burst.
-    exec(db, "PRAGMA journal_size_limit=262144");
+    if (!read_only) {
+        if (column_mode(db, "PRAGMA journal_mode=WAL") != "wal") fail(db, "switching to a write-ahead log");
+        exec(db, "PRAGMA synchronous=FULL");
+        exec(db, "PRAGMA wal_autocheckpoint=64");
+        // After a checkpoint the log is cut back to this, so it never keeps the size of a burst.
+        exec(db, "PRAGMA journal_size_limit=262144");
+    }
 
     prepare(db, d->get, "SELECT value FROM prefs WHERE key = ?1");
     prepare(db, d->set,
@@ -312,7 +391,10 @@ void PreferenceStore::set(const std::string& key, std::int32_t value) {
         sqlite3_bind_int64(s, 2, value);
         // One statement in autocommit mode: its own transaction, committed and synced when step ends.
         if (sqlite3_step(s) != SQLITE_DONE)
-            throw std::runtime_error("preferences: writing " + key + ": " + sqlite3_errmsg(db_->db()));
+            throw std::runtime_error("preferences: writing " + key + ": " +
+                                     (read_only_.empty()
+                                          ? sqlite3_errmsg(db_->db())
+                                          : file_.string() + " can only be read (" + read_only_ + ")"));
     }
     persist_saved_files();
     if (trace_ && trace_->on()) {

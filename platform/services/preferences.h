@@ -18,7 +18,9 @@ class PreferenceStore {
 public:
     // Opens (or creates) the store at `file`. A file that is not a valid store is moved aside
     // with a timestamp (the new name is reported on `log`), and an empty store takes its place.
-    // Throws std::runtime_error when the folder cannot be created or written.
+    // A store in a folder or on a disk that takes no writes is opened to be read: set() then
+    // throws, saying why. Throws std::runtime_error when the folder cannot be created, or there
+    // is no store to read and none can be written.
     explicit PreferenceStore(const std::filesystem::path& file, Trace* trace = nullptr, Log* log = nullptr);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -35,13 +37,16 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // Where a damaged file was moved to when this store opened, if it was.
     const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
+    // Why writes cannot be kept ("" when they can): the store was opened to be read only.
+    const std::string& read_only() const { return read_only_; }
 
 private:
     struct Db;
     // Opens `file` as our store, setting up an empty database; throws when it is something else.
-    static std::unique_ptr<Db> open_db(const std::filesystem::path& file);
+    static std::unique_ptr<Db> open_db(const std::filesystem::path& file, bool read_only);
     std::filesystem::path file_;
     std::optional<std::filesystem::path> set_aside_;
+    std::string read_only_;
     std::unique_ptr<Db> db_;
     Trace* trace_;
 };

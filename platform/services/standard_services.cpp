@@ -22,11 +22,11 @@ std::filesystem::path make_temp_dir() {
 
 std::shared_ptr<PreferenceStore> make_prefs(World& w) {
     const auto& dir = w.options().data_dir;
-    if (!dir.empty()) return std::make_shared<PreferenceStore>(dir / "prefs.db", &w.trace(), &w.log());
+    if (!dir.empty()) return std::make_shared<PreferenceStore>(dir / kPrefsFile, &w.trace(), &w.log());
     // The temporary folder goes when the store does.
     auto temp = make_temp_dir();
     try {
-        return std::shared_ptr<PreferenceStore>(new PreferenceStore(temp / "prefs.db", &w.trace(), &w.log()),
+        return std::shared_ptr<PreferenceStore>(new PreferenceStore(temp / kPrefsFile, &w.trace(), &w.log()),
                                                 [temp](PreferenceStore* store) {
                                                     delete store;
                                                     std::error_code ec;
@@ -50,7 +50,7 @@ WorldServices standard_services() {
     };
     s.analytics = [](World& w) {
         std::filesystem::path file;
-        if (!w.options().data_dir.empty()) file = w.options().data_dir / "analytics.jsonl";
+        if (!w.options().data_dir.empty()) file = w.options().data_dir / kAnalyticsFile;
         return std::make_shared<AnalyticsService>(file, &w.trace(), &w.log());
     };
     s.device = [](World& w) {
@@ -63,6 +63,28 @@ WorldServices standard_services() {
         return SceneLoader(w, documents.get()).load(file, name, build_index, errors);
     };
     return s;
+}
+
+std::optional<std::string> refused_output(const std::filesystem::path& out,
+                                          const std::filesystem::path& data_dir) {
+    if (out.empty() || data_dir.empty()) return std::nullopt;
+    std::error_code ec_out, ec_dir;
+    auto where = std::filesystem::weakly_canonical(out, ec_out);
+    auto folder = std::filesystem::weakly_canonical(data_dir, ec_dir);
+    std::string name = where.filename().string();
+    auto own = [&](const std::string& n) {
+        return n.rfind(kPrefsFile, 0) == 0 || n.rfind(kAnalyticsFile, 0) == 0;
+    };
+    bool same_folder = !ec_out && !ec_dir && where.parent_path() == folder;
+    if (same_folder && own(name))
+        return "that is the game's own " + where.string() + " in the data folder; write somewhere else";
+    // A hard link to one of them is the same file under another name.
+    for (const char* n : {kPrefsFile, kAnalyticsFile}) {
+        std::error_code e2;
+        if (std::filesystem::equivalent(out, data_dir / n, e2) && !e2)
+            return "that is the game's own " + (data_dir / n).string() + "; write somewhere else";
+    }
+    return std::nullopt;
 }
 
 } // namespace engine

@@ -7,8 +7,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -74,8 +76,19 @@ bool write_screenshot(const Window& window, const std::string& file, std::string
         std::copy_n(&pixels[std::size_t(h - 1 - y) * row], row, &flipped[std::size_t(y) * row]);
     for (std::size_t i = 3; i < flipped.size(); i += 4)
         flipped[i] = 255;
-    if (!stbi_write_png(file.c_str(), w, h, 4, flipped.data(), int(row))) {
-        error = "cannot write " + file;
+    // Encoded in memory and written here, so that a write that fails (a full disk) is seen.
+    std::string png;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), std::size_t(size));
+    };
+    std::ofstream out;
+    if (stbi_write_png_to_func(append, &png, w, h, 4, flipped.data(), int(row))) {
+        out.open(file, std::ios::binary | std::ios::trunc);
+        out.write(png.data(), std::streamsize(png.size()));
+        out.close();
+    }
+    if (png.empty() || !out) {
+        error = "cannot write " + file + (png.empty() ? "" : std::string(" (") + std::strerror(errno) + ")");
         return false;
     }
     return true;

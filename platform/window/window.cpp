@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/render/gl.h"
@@ -20,14 +21,27 @@ struct ContextKind {
 Window::Window(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // fingers arrive as fingers, not as a mouse
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    std::string tried = std::string("DISPLAY=") + (display ? display : "(unset)") +
+                        ", WAYLAND_DISPLAY=" + (wayland ? wayland : "(unset)");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool chosen = asked && *asked;
+    // Nothing to show a window on, and no driver asked for: said before SDL probes (and prints).
+    if (!chosen && !(display && *display) && !(wayland && *wayland))
+        throw std::runtime_error("no display: neither DISPLAY nor WAYLAND_DISPLAY is set (" + tried + ")");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
-        const char* display = SDL_getenv("DISPLAY");
-        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-        std::string tried = std::string("DISPLAY=") + (display ? display : "(unset)") +
-                            ", WAYLAND_DISPLAY=" + (wayland ? wayland : "(unset)");
         std::string error = SDL_GetError();
         SDL_Quit();
         throw std::runtime_error("no display: SDL video could not start (" + tried + "): " + error);
+    }
+    // With no display SDL falls back to drivers that show nothing: a window nobody sees would
+    // run for ever. Only someone who asks for one by SDL_VIDEODRIVER gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !chosen) {
+        SDL_Quit();
+        throw std::runtime_error("no display: SDL found only its \"" + std::string(driver) +
+                                 "\" video driver, which shows nothing (" + tried + ")");
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

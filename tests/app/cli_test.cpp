@@ -133,4 +133,24 @@ TEST(Cli, DriveSessionShowsTheEnginesTiming) {
     EXPECT_TRUE(has("\"scene\":\"second\"}")) << "activated once allowed";
 }
 
+// Numbers that are not numbers: CLI11's own range checks let "nan" through, which turned off the
+// level limit and the run's hang guard, or silently became 60 frames a second.
+TEST(Cli, OptionsRefuseNumbersThatAreNotFinite) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--fps nan autoplay", "--fps"},
+        {"--fps inf drive", "--fps"},
+        {"autoplay --level-time-limit nan", "--level-time-limit"},
+        {"autoplay --level-time-limit inf", "--level-time-limit"},
+        {"autoplay --level-time-limit -1", "--level-time-limit"},
+        {"play --render-scale nan", "--render-scale"},
+        {"play --screenshot-at nan shot.png", "--screenshot-at"},
+    };
+    for (auto& [args, option] : cases) {
+        auto r = test::run_shell(std::string(BUSGAME_EXE) + " " + args + " 2>&1 < /dev/null");
+        EXPECT_EQ(r.code, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find(option), std::string::npos) << args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+    }
+}
+
 } // namespace

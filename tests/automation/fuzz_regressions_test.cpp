@@ -37,6 +37,18 @@ TEST(FuzzRegressions, ReplayThroughTheSceneLoaderTheDriverAndThePreferences) {
         EXPECT_EQ(fuzz::pref_input(world, driver, bytes(f)), "") << f;
 }
 
+TEST(FuzzRegressions, ReplayThroughTheRecordingTraceScriptAndAssetReaders) {
+    engine::World world(fuzz::world_options(BUSGAME_FIXTURES), engine::standard_services());
+    for (auto& f : inputs("recording"))
+        EXPECT_EQ(fuzz::recording_input(world, bytes(f)), "") << f;
+    for (auto& f : inputs("trace"))
+        EXPECT_EQ(fuzz::trace_input(bytes(f)), "") << f;
+    for (auto& f : inputs("script"))
+        EXPECT_EQ(fuzz::script_input(bytes(f)), "") << f;
+    for (auto& f : inputs("assets"))
+        EXPECT_EQ(fuzz::assets_input(bytes(f)), "") << f;
+}
+
 TEST(FuzzRegressions, SoundInputsPassTheCheckers) {
     // The checkers are not so strict that sound inputs fail them.
     engine::World world(fuzz::world_options(BUSGAME_FIXTURES), engine::standard_services());
@@ -45,6 +57,21 @@ TEST(FuzzRegressions, SoundInputsPassTheCheckers) {
     EXPECT_EQ(fuzz::pref_input(world, driver, std::string("TotalCash\0", 10) + "12"), "");
     EXPECT_EQ(world.prefs().get("TotalCash"), 12);
     EXPECT_EQ(fuzz::driver_input(driver, R"({"cmd":"time"})"), "");
+    auto source = std::filesystem::path(BUSGAME_FIXTURES).parent_path().parent_path();
+    EXPECT_EQ(fuzz::recording_input(world, bytes(source / "fuzz" / "seeds" / "recording" / "level2.rec")),
+              "");
+    EXPECT_EQ(fuzz::trace_input(bytes(std::filesystem::path(BUSGAME_FIXTURES) / "replay" / "trace.jsonl")),
+              "");
+    EXPECT_EQ(fuzz::script_input(bytes(source / "tests" / "window" / "smoke.script")), "");
+    EXPECT_EQ(fuzz::assets_input(std::string(1, '\0') + bytes(source / "assets" / "scenes" / "build.json")),
+              "");
+    EXPECT_EQ(fuzz::assets_input(std::string(1, '\1') + bytes(source / "assets" / "materials.json")), "");
+    // A real recording is accepted whole: the checker does not pass it by refusing it.
+    EXPECT_NO_THROW(
+        engine::parse_recording(bytes(source / "fuzz" / "seeds" / "recording" / "level2.rec"), "x"));
+    EXPECT_FALSE(
+        app::draw_timeline(bytes(std::filesystem::path(BUSGAME_FIXTURES) / "replay" / "trace.jsonl"), "t")
+            .svg.empty());
 }
 
 } // namespace

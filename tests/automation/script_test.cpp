@@ -51,6 +51,13 @@ TEST(Script, MistakesNameTheFileAndLine) {
         {"-1 quit", "run.script:1: expected a time in seconds"},
         {"1 measure 0", "run.script:1: measure needs a positive number of frames"},
         {"1 touch 5 5", "run.script:1: touch needs x, y and a duration"},
+        // A time that never comes due would hold back every event after it, quit included.
+        {"nan quit\n2 quit", "run.script:1: expected a time in seconds, got \"nan\""},
+        {"inf key up", "run.script:1: expected a time in seconds, got \"inf\""},
+        {"-nan quit", "run.script:1: expected a time in seconds"},
+        {"1e999 quit", "run.script:1: expected a time in seconds"},
+        {"1 hold up nan", "run.script:1: hold needs a duration in seconds"},
+        {"1 touch 5 5 inf", "run.script:1: touch needs x, y and a duration"},
     };
     for (auto& [text, message] : cases) {
         try {
@@ -59,6 +66,16 @@ TEST(Script, MistakesNameTheFileAndLine) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
+    }
+}
+
+// A script is read up to a bound: /dev/zero is refused, not read for ever.
+TEST(Script, AFileWithoutEndIsRefused) {
+    try {
+        read_script("/dev/zero");
+        ADD_FAILURE() << "read /dev/zero";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/dev/zero: more than 1 MB"), std::string::npos) << e.what();
     }
 }
 

@@ -35,6 +35,17 @@ inline int count(const engine::Trace& t, const std::string& kind) {
     return n;
 }
 
+// A shell prefix that bounds a command's memory, so that a reader without a bound fails instead
+// of filling the machine. AddressSanitizer reserves its shadow memory up front and cannot run
+// under such a bound; there the readers' own limits are what is checked.
+inline std::string memory_bound() {
+#if defined(__SANITIZE_ADDRESS__)
+    return "";
+#else
+    return "ulimit -v 4000000; ";
+#endif
+}
+
 // The busgame executable run as a user runs it, with its own data folder: its exit code and stdout.
 struct Run {
     int code;

@@ -174,7 +174,8 @@ TEST(Validate, FaultsFailTheRunWithFileAndPlace) {
     auto dir = fs::temp_directory_path() / ("busgame-validate-" + std::to_string(::getpid()));
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "audio");
-    std::ofstream(dir / "audio" / "click.ogg") << "";
+    fs::copy_file(fixtures() / "clean" / "audio" / "click.ogg", dir / "audio" / "click.ogg",
+                  fs::copy_options::overwrite_existing);
     fs::copy_file(fixtures() / "faults" / "buttons.json", dir / "scenes" / "buttons.json",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(fixtures() / "faults" / "assets.json", dir / "scenes" / "assets.json",
