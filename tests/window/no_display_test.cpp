@@ -1,33 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
 #include <string>
-#include <sys/wait.h>
+
+#include "tests/platform/harness.h"
 
 namespace {
 
-std::string run(const std::string& command, int& status) {
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), int(buf.size()), p))
-        out += buf.data();
-    status = pclose(p);
-    return out;
-}
+using test::run_shell;
 
 // The window's libraries come with the window module: a headless command loads none of them.
 TEST(NoDisplay, HeadlessCommandsLoadNoWindowLibrary) {
 #if !BUSGAME_WINDOW_MODULE_BUILT
     GTEST_SKIP() << "the window is linked into the executable";
 #endif
-    int status = 0;
-    std::string libs = run(std::string("LD_DEBUG=libs '") + BUSGAME_EXE +
-                               "' --data-dir \"$(mktemp -d)\" autoplay --levels 1 2>&1 >/dev/null",
-                           status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << libs;
+    auto [code, libs] = run_shell(std::string("LD_DEBUG=libs '") + BUSGAME_EXE +
+                                  "' --data-dir \"$(mktemp -d)\" autoplay --levels 1 2>&1 >/dev/null");
+    ASSERT_EQ(code, 0) << libs;
     ASSERT_NE(libs.find("libsqlite3"), std::string::npos) << "LD_DEBUG shows what is loaded: " << libs;
     for (const char* lib : {"libSDL2", "libGL", "libEGL", "busgame_window"})
         EXPECT_EQ(libs.find(lib), std::string::npos) << lib;
@@ -40,15 +29,8 @@ TEST(NoDisplay, OneLineAndAFailingExit) {
 #endif
     std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '") +
                           BUSGAME_EXE + "' --data-dir \"$(mktemp -d)\" play 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), int(buf.size()), p))
-        out += buf.data();
-    int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    auto [code, out] = run_shell(command);
+    EXPECT_GT(code, 0) << "a failing exit, not a signal: " << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_NE(out.find("no display"), std::string::npos) << out;
     EXPECT_NE(out.find("DISPLAY=(unset)"), std::string::npos) << "says what it tried: " << out;
@@ -71,15 +53,8 @@ TEST(NoDisplay, NoInvisibleFallback) {
             // SDL's own probing of the session bus leaves what a leak check would report at exit.
             std::string(env) + " ASAN_OPTIONS=detect_leaks=0 timeout 60 '" + BUSGAME_EXE +
             "' --data-dir \"$(mktemp -d)\" play 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        std::array<char, 512> buf{};
-        while (fgets(buf.data(), int(buf.size()), p))
-            out += buf.data();
-        int status = pclose(p);
-        EXPECT_TRUE(WIFEXITED(status)) << env;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << env << ": " << out;
+        auto [code, out] = run_shell(command);
+        EXPECT_EQ(code, 1) << env << ": " << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << env << ": " << out;
         EXPECT_NE(out.find("no display"), std::string::npos) << env << ": " << out;
     }
