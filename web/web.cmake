@@ -67,6 +67,6 @@ add_custom_command(TARGET busgame POST_BUILD
 # The headless game under node, on the machine's real files: autoplay, validate, prefs. It shares
 # every object with the page but the window's.
 add_executable(busgame_node ${APP_SOURCES})
-target_link_libraries(busgame_node PRIVATE game platform CLI11::CLI11 nlohmann_json::nlohmann_json)
+target_link_libraries(busgame_node PRIVATE app_pictures game platform CLI11::CLI11 nlohmann_json::nlohmann_json)
 target_link_options(busgame_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 busgame_warnings(busgame_node)
