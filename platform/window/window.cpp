@@ -26,7 +26,11 @@ Window::Window(const WindowOptions& o) {
     std::string tried = std::string("DISPLAY=") + (display ? display : "(unset)") +
                         ", WAYLAND_DISPLAY=" + (wayland ? wayland : "(unset)");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#ifdef __EMSCRIPTEN__
+    bool chosen = true; // the page's canvas is the display
+#else
     bool chosen = asked && *asked;
+#endif
     // Nothing to show a window on, and no driver asked for: said before SDL probes (and prints).
     if (!chosen && !(display && *display) && !(wayland && *wayland))
         throw std::runtime_error("no display: neither DISPLAY nor WAYLAND_DISPLAY is set (" + tried + ")");
