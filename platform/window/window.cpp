@@ -25,10 +25,10 @@ Window::Window(const WindowOptions& o) {
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     std::string tried = std::string("DISPLAY=") + (display ? display : "(unset)") +
                         ", WAYLAND_DISPLAY=" + (wayland ? wayland : "(unset)");
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
 #ifdef __EMSCRIPTEN__
     bool chosen = true; // the page's canvas is the display
 #else
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
 #endif
     // Nothing to show a window on, and no driver asked for: said before SDL probes (and prints).
