@@ -396,6 +396,18 @@ void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
     }
 }
 
+// One batch of a shape's instances: its mesh with the batch's rows of the instance buffer.
+void SceneRenderer::draw_instances(const Draw& d) {
+    Mesh& mesh = meshes_[d.kind];
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    for (GLuint a = 0; a < 7; ++a)
+        glVertexAttribPointer(
+            2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+            reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
+}
+
 void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
     std::size_t program = shapes_.size();
     for (const Draw& d : draws_) {
@@ -412,14 +424,7 @@ void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        Mesh& mesh = meshes_[d.kind];
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instances_);
-        for (GLuint a = 0; a < 7; ++a)
-            glVertexAttribPointer(
-                2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
+        draw_instances(d);
     }
 }
 
@@ -511,14 +516,7 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
     glUseProgram(shape_depth_);
     set_uniforms(shape_depth_uniforms_, f);
     for (const Draw& d : casters_) {
-        Mesh& mesh = meshes_[d.kind];
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instances_);
-        for (GLuint a = 0; a < 7; ++a)
-            glVertexAttribPointer(
-                2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                reinterpret_cast<const void*>(d.first * sizeof(DrawInstance) + a * 4 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(d.count));
+        draw_instances(d);
     }
     draw_models(list, f, false, true);
     glDisable(GL_POLYGON_OFFSET_FILL);

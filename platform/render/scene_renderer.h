@@ -64,6 +64,7 @@ private:
     };
     void stage(const DrawList& list, const SunShadow* sun);
     void draw_shapes(const Frame& f, bool transparent);
+    void draw_instances(const Draw& d);
     void draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only);
 
     struct GpuPrimitive {
