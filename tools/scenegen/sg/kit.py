@@ -57,8 +57,13 @@ def cue(time, target, type_, op, arg=None, sequence=False):
     return d
 
 
-def staged(node, duration, cues):
-    return node.comp("StagedScene", duration=duration, cues=sorted(cues, key=lambda c: c["time"]))
+def staged(node, duration, cues, shot=None, window=None):
+    """A staged scene on `node`; with `shot` (a hidden child, a camera) shown over `window`,
+    (from, until) seconds into each play."""
+    fields = dict(duration=duration, cues=sorted(cues, key=lambda c: c["time"]))
+    if shot is not None:
+        fields.update(shot=shot, shot_from=window[0], shot_until=window[1])
+    return node.comp("StagedScene", **fields)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -390,9 +395,14 @@ def seated(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin"):
     return Node(name, pos=pos, rot=[0, yaw, 0], comps=[m])
 
 
+# Riders waiting at a stop: the group the boarding riders take over from (they walk from where
+# these stood, in these looks).
+WAITING = "Waiting"
+
+
 def crowd(name, spots, active=True, seed=0, kids=False):
     """Riders standing at given points (x, y, z, yaw)."""
-    g = Node(name, active=active)
+    g = Node(name, active=active, tag=WAITING)
     for i, s in enumerate(spots):
         g.add(person(f"R{i}", [s[0], s[1], s[2]], s[3], SHIRTS[(i + seed) % len(SHIRTS)],
                      "skin_dark" if (i + seed) % 3 == 2 else "skin",
@@ -437,7 +447,9 @@ def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=T
 
 # Below the driving camera: a staged camera is the view only while a script has the driving
 # camera off, however early its group is shown (a stop carrier shows at the stop's first moment).
+# The door camera is above it, while a door scene films a boarding or a drop-off; stories above all.
 STAGED = -1
+DOOR_SHOT = 1
 
 
 def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=STAGED, fov=50, active=True):
@@ -461,6 +473,14 @@ def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=STAGED, fov=50
 # Where a bus's door is, in the bus's own frame (the kerb side is +x).
 BUS_DOOR = (1.45, 0.0, 4.4)
 BUS_LENGTH = 11.0
+
+
+def door_camera(name="DoorCamera"):
+    """The bus's door and the pavement ahead of it, seen from the kerb behind the door, where no
+    shelter stands (a child of the bus; hidden until a door scene shows it)."""
+    d = BUS_DOOR
+    return camera(name, [d[0] + 2.0, 2.3, d[2] - 6.5], look_at=[d[0] + 0.9, 1.1, d[2] + 2.0],
+                  priority=DOOR_SHOT, fov=55, active=False)
 
 
 def door_point(marker_pos, yaw, out=0.0, along=0.0, y=0.0):
