@@ -167,7 +167,7 @@ def build_bus(day):
     timelines = {}
     for k in (1, 2, 3):
         timelines[f"timeline_pick_{k}"] = bus.add(kit.walkers(
-            f"BoardingScene{k}", kit.boarding_routes((0, 0, 0), 0, 3, from_side=3.0), seed=k))
+            f"BoardingScene{k}", kit.boarding_routes((0, 0, 0), 0, 3, from_side=3.0), seed=k, sits=True))
         timelines[f"timeline_drop_{k}"] = bus.add(kit.walkers(
             f"DropScene{k}", kit.leaving_routes((0, 0, 0), 0, 3), seed=k + 3))
     sit = bus.add(Node("SeatedRiders"))
@@ -381,7 +381,7 @@ def build_scenery(day):
         g.add(kit.shelter("Shelter", [x0 + 7.5, 0, z0 + 4], 0))
         if k == 9:
             wait = g.add(kit.crowd("WaitingRiders", [(x0 + 7 + 0.8 * (i % 2), 0, z0 + 1 + 1.1 * i, -90) for i in range(4)]))
-            board = g.add(kit.walkers("BoardingRiders", kit.boarding_routes(pos, 0, 4)))
+            board = g.add(kit.walkers("BoardingRiders", kit.boarding_routes(pos, 0, 4), sits=True))
             board.add(kit.camera("Camera", [x0 + 10, 2.5, z0 + 14], look_at=[x0 + 3.5, 1.2, z0 + 4.4]))
             day.arrays.passenger[18] = wait
             day.arrays.passenger[19] = board

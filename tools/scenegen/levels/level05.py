@@ -90,7 +90,7 @@ def build(lv):
     m = marker.pos
     lv.passenger[7] = lv.root.add(kit.crowd("Stop2Waiting", [
         [m[0] + 5.2 + 0.6 * (i % 2), 0, m[2] + 2 + 1.2 * i, -90] for i in range(4)], seed=10))
-    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(m, 0, 4), seed=10))
+    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(m, 0, 4), seed=10, sits=True))
     board2.add(kit.camera("Camera", [m[0] + 8, 2.6, m[2] + 15], look_at=kit.door_point(m, 0, out=1)))
     other = board2.add(kit.coach("OtherCoach", [m[0] - 4, 0, m[2] + 22], 180, body="coach_body"))
     other.add(kit.person("OtherDriver", [0, 0.9, 4.2], 180, "shirt_grey", height=1.7))

@@ -426,13 +426,16 @@ def on_paths(group, routes):
         yield i, pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]), shared[key]
 
 
-def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
-    """Riders walking prepared paths, a route each (see on_paths)."""
+def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False, sits=False):
+    """Riders walking prepared paths, a route each (see on_paths); with `sits`, each sits down at
+    the end of its route (boarders, on their seats)."""
     g = Node(name, active=active)
     for i, start, yaw, p in on_paths(g, routes):
         f = g.add(person(f"R{i}", start, yaw, SHIRTS[(i + seed) % len(SHIRTS)],
                          "skin_dark" if (i + seed) % 3 == 1 else "skin",
                          height=1.3 if kids else 1.62 + 0.04 * ((i * 5 + seed) % 4), bag=kids))
+        if sits:
+            f.comps[0]["sits"] = True
         fol = {"type": "WaypointFollower", "path": p, "speed": speed + 0.1 * (i % 3)}
         if not enabled:
             fol["enabled"] = False
@@ -489,14 +492,29 @@ def door_point(marker_pos, yaw, out=0.0, along=0.0, y=0.0):
     return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=y))
 
 
+# The bus model's back bench (its seat_24 to seat_28 markers), free of the seated groups: where
+# boarders sit, the window places first.
+BACK_BENCH = [0.94, -0.94, 0.47, -0.47, 0.0]
+BACK_BENCH_Z = -4.7
+
+
 def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
-    """Paths for riders queueing from the kerb to the door of a bus on the marker (and in)."""
+    """Paths for riders queueing from the kerb to the door of a bus on the marker (and in, down
+    the aisle to a place on the back bench, the last step forward so that they sit facing it)."""
     kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
     door = door_point(marker_pos, yaw, out=0.0)
-    tail = [kerb, door]
-    if inside:
-        tail.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
-    return [[door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)] + tail
+
+    def inner(ahead, right, up=0.4):
+        return list(offset(marker_pos, yaw, ahead=ahead, right=right, up=up))
+
+    def tail(i):
+        if not inside:
+            return [kerb, door]
+        x = BACK_BENCH[i % len(BACK_BENCH)]
+        return [kerb, door, inner(BUS_DOOR[2] - 0.5, 0.3), inner(BACK_BENCH_Z + 1.2, 0.0),
+                inner(BACK_BENCH_Z - 0.25, x, 0.35), inner(BACK_BENCH_Z, x, 0.35)]
+
+    return [[door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)] + tail(i)
             for i in range(count)]
 
 
