@@ -232,8 +232,10 @@ const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedMo
     }
     if (s.clip >= 0) {
         double d = model.data.animations[std::size_t(s.clip)].duration;
-        if (s.clip == model.sit) s.time = std::min(s.time, d); // sat down: held there
-        else if (d > 0 && s.clip != model.step_up) s.time = std::fmod(s.time, d);
+        if (s.clip == model.sit)
+            s.time = std::min(s.time, d); // sat down: held there
+        else if (d > 0 && s.clip != model.step_up)
+            s.time = std::fmod(s.time, d);
     }
     return s;
 }
