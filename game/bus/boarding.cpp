@@ -11,6 +11,7 @@ namespace game {
 namespace {
 
 void collect_waiting(const engine::Object& o, std::vector<const engine::Object*>& out) {
+    if (!o.active_in_hierarchy()) return; // gone already: nobody waits there now
     if (o.compare_tag(road::kWaiting)) {
         for (const engine::Object* figure : o.children())
             if (figure->get_component<engine::Model>()) out.push_back(figure);
@@ -27,7 +28,8 @@ void walk_from_waiting(engine::Object& boarding, const engine::Object& waiting) 
     collect_waiting(waiting, riders);
     std::size_t next = 0;
     for (engine::Object* walker : boarding.children()) {
-        if (!walker->get_component<engine::WaypointFollower>()) continue;
+        auto walk = walker->get_component<engine::WaypointFollower>();
+        if (!walk) continue;
         if (next == riders.size()) {
             walker->set_active(false);
             continue;
@@ -35,6 +37,7 @@ void walk_from_waiting(engine::Object& boarding, const engine::Object& waiting) 
         const engine::Object& from = *riders[next++];
         walker->set_position(from.position());
         walker->set_rotation(from.rotation());
+        walk->restart();
         auto look = walker->get_component<engine::Model>();
         auto was = from.get_component<engine::Model>();
         if (look && was) {

@@ -6,8 +6,9 @@
 namespace game {
 
 // The walkers of `boarding` (its children that follow a path), in order, take the places, facing
-// and looks of the riders of the "Waiting" groups in `waiting` (it, or any group within it), in
-// order. A walker left without a waiting rider is hidden: nobody appears out of thin air.
+// and looks of the shown riders of the "Waiting" groups in `waiting` (it, or any group within it),
+// in order, and walk their paths from the start. A walker left without a waiting rider is hidden:
+// nobody appears out of thin air. Called while the waiting riders are still shown.
 void walk_from_waiting(engine::Object& boarding, const engine::Object& waiting);
 
 } // namespace game

@@ -286,9 +286,9 @@ engine::Sequence Player::Pick_1st_Cutscene() {
     const FirstPickup* row = level_row(kFirstPickup);
     if (!row || !row->scene) co_return;
     engine::Object& approach = manager->Levels[static_cast<std::size_t>(CurrentLevel::LevelNo)]->child(0);
+    if (ObjectRef& scene = this->*row->scene) walk_from_waiting(*scene, approach); // while they still wait
     approach.set_active(false);
     (this->*row->scene)->set_active(true);
-    walk_from_waiting(*(this->*row->scene), approach);
     halt(kStopDrag);
     release_drag_later();
     manager->count_boarding(*(this->*row->scene));
