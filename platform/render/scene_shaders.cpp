@@ -329,4 +329,43 @@ void main() {
 }
 )";
 
+// Edge smoothing in one pass over the finished view (after FXAA's simplest form): where the
+// brightness of a pixel's corners says an edge runs through it, a blend of the view along the
+// edge; nine filtered taps a pixel, the same everywhere.
+const char* const kSmoothVertex = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    v_uv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kSmoothFragment = R"(
+uniform sampler2D u_view;
+uniform vec2 u_texel;
+in vec2 v_uv;
+out vec4 frag;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(u_view, v_uv).rgb;
+    float tl = luma(texture(u_view, v_uv + vec2(-1.0, 1.0) * u_texel).rgb);
+    float tr = luma(texture(u_view, v_uv + vec2(1.0, 1.0) * u_texel).rgb);
+    float bl = luma(texture(u_view, v_uv + vec2(-1.0, -1.0) * u_texel).rgb);
+    float br = luma(texture(u_view, v_uv + vec2(1.0, -1.0) * u_texel).rgb);
+    float lm = luma(m);
+    float lo = min(lm, min(min(tl, tr), min(bl, br)));
+    float hi = max(lm, max(max(tl, tr), max(bl, br)));
+    // Along the edge: across the brightness gradient.
+    vec2 dir = vec2((bl + br) - (tl + tr), (tr + br) - (tl + bl));
+    float reduce = max((tl + tr + bl + br) * (0.25 / 8.0), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
+    vec3 a = 0.5 * (texture(u_view, v_uv - dir / 6.0).rgb + texture(u_view, v_uv + dir / 6.0).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(u_view, v_uv - dir * 0.5).rgb + texture(u_view, v_uv + dir * 0.5).rgb);
+    float lb = luma(b);
+    // The wider blend unless it reached past the edge into something else.
+    frag = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
 } // namespace engine::shaders
