@@ -639,8 +639,8 @@ bool SceneRenderer::make_target(int w, int h) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target_colour_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
@@ -671,7 +671,8 @@ void SceneRenderer::present(int width, int height) {
     glDisable(GL_CULL_FACE);
     glUseProgram(fxaa_);
     glUniform1i(glGetUniformLocation(fxaa_, "u_view"), 0);
-    glUniform2f(glGetUniformLocation(fxaa_, "u_texel"), 1.0f / float(target_w_), 1.0f / float(target_h_));
+    glUniform2f(glGetUniformLocation(fxaa_, "u_scale"), float(target_w_) / float(width),
+                float(target_h_) / float(height));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target_colour_);
     glBindVertexArray(sky_vao_); // no attributes: the triangle comes from the vertex number

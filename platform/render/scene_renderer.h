@@ -24,9 +24,9 @@ public:
     // A `scale` below 1 draws the view at that fraction of the size and stretches it over the
     // window: fewer pixels to shade on a slow renderer.
     void draw(const DrawList& list, int width, int height, double time, double scale = 1);
-    // Edge smoothing (on unless turned off): the view is drawn off screen and its high-contrast
-    // edges blended along their direction on the way to the window. Multisampling would cost a
-    // software renderer twice the frame; this one pass costs a tenth of it.
+    // Edge smoothing (off unless asked): the view is drawn off screen and its high-contrast edges
+    // blended across on the way to the window. Multisampling costs a software renderer twice the
+    // frame; this pass a third more.
     void set_smoothing(bool on) { smooth_ = on; }
 
 private:

@@ -285,6 +285,7 @@ bool PlaySession::start() {
     world.log().info("window: " + s.window->description());
     try {
         s.scene = std::make_unique<SceneRenderer>(s.window->glsl_version());
+        s.scene->set_smoothing(options.smooth_edges);
     } catch (const std::exception& e) {
         std::cerr << "busgame: no renderer on " << s.window->description() << ": " << e.what() << "\n";
         s.window.reset();

@@ -24,6 +24,7 @@ struct PlayOptions {
     std::string scene;        // start here (a build-list name or a scene file) instead of build index 0
     bool pause_on_focus_loss = true;
     double render_scale = 1;      // the 3D view's share of the window's size
+    bool smooth_edges = false;    // the 3D view's edges smoothed after it is drawn
     std::string audio_driver;     // SDL's audio driver ("dummy" for none); empty: SDL's choice
     const KeyMap* keys = nullptr; // what the keys and controller buttons do; null: nothing
     // Set, the run is driven from outside (a replay): called before each frame instead of timing
