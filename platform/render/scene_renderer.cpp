@@ -333,8 +333,8 @@ SceneRenderer::GpuModel& SceneRenderer::upload(const LoadedModel& model) {
     return g;
 }
 
-SceneRenderer::Light SceneRenderer::light_for(Vec3 center, double radius, const SunShadow* sun) const {
-    Light l;
+SceneRenderer::Lighting SceneRenderer::light_for(Vec3 center, double radius, const SunShadow* sun) const {
+    Lighting l;
     l.shadows = sun && sun->receives(center, radius);
     for (const Sphere& s : lamp_reach_)
         if ((s.center - center).length() < s.radius + radius) {
@@ -374,7 +374,7 @@ void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
                                 staged_.push_back(batch[i]);
                         if (staged_.size() > first)
                             draws_.push_back({k, p, first, staged_.size() - first, transparent, textured,
-                                              Light{(l & 1) != 0, (l & 2) != 0}});
+                                              Lighting{(l & 1) != 0, (l & 2) != 0}});
                     }
             }
     // Casters: what stands up. The ground, roads and pavements take shadows but casting them

@@ -63,22 +63,22 @@ private:
     // What a draw's pixels pay for: a software renderer runs every line of a shader for every
     // pixel, branches or not, so a thing no lamp reaches is drawn without the lamps, and one the
     // shadow map does not cover without the shadow lookup.
-    struct Light {
+    struct Lighting {
         bool lamps = false, shadows = false;
         int index() const { return (lamps ? 1 : 0) + (shadows ? 2 : 0); }
     };
     struct Draw {
         std::size_t kind, pattern, first, count;
         bool transparent, textured;
-        Light light;
+        Lighting light;
     };
     // A run of one model primitive's instances: one draw (skinned ones one each).
     struct ModelRun {
         const ModelDraw* draw;
         std::size_t first, count;
-        Light light;
+        Lighting light;
     };
-    Light light_for(Vec3 center, double radius, const SunShadow* sun) const;
+    Lighting light_for(Vec3 center, double radius, const SunShadow* sun) const;
     void stage(const DrawList& list, const SunShadow* sun);
     void stage_models(const DrawList& list, const SunShadow* sun);
     void draw_shapes(const Frame& f, bool transparent);
