@@ -242,3 +242,37 @@ TEST(LampTiles, ALampBesideTheCameraLightsOnlyItsSide) {
 }
 
 } // namespace
+
+namespace {
+
+// What the sun's map covers decides which draws look their shadows up: anything the map's square
+// reaches (its corners too), nothing past its far end or off to the side.
+TEST(SunShadowMap, ReceiversAreWhatItsSquareCovers) {
+    DrawList list;
+    list.has_camera = true;
+    list.eye = {0, 2, 0};
+    list.view = view_matrix(list.eye, Quat{});
+    list.projection = perspective(60, 16.0 / 9.0, 0.3, 500);
+    Vec3 to_sun = Vec3{0.35, 0.8, -0.45}.normalized();
+    SunShadow s = fit_sun_shadow(list, to_sun, 45, 60, 768);
+    Mat4 m = s.lookup;
+    auto in_map = [&](Vec3 p) {
+        Vec3 q = m.transform_point(p);
+        return q.x > 0 && q.x < 1 && q.y > 0 && q.y < 1 && q.z < 1;
+    };
+    // Points of the map's own square (seen from the sun), and a little past it.
+    Vec3 lx = cross(Vec3{0, 1, 0}, to_sun).normalized(), ly = cross(to_sun, lx);
+    for (double u : {-1.05, -0.99, 0.0, 0.99, 1.05})
+        for (double v : {-1.05, -0.99, 0.0, 0.99, 1.05}) {
+            Vec3 p = s.center + (lx * u + ly * v) * s.radius;
+            if (in_map(p)) {
+                EXPECT_TRUE(s.receives(p, 0.1)) << u << ", " << v;
+            }
+        }
+    EXPECT_TRUE(s.receives(s.center + (lx + ly) * (s.radius * 0.99), 0)) << "a corner of the square";
+    EXPECT_FALSE(s.receives(s.center + lx * (s.radius * 1.5), 0.5)) << "off to the side";
+    EXPECT_FALSE(s.receives(s.center - to_sun * (s.radius * 1.2), 1)) << "past the far end";
+    EXPECT_TRUE(s.receives(s.center + lx * (s.radius * 1.5), s.radius)) << "big enough to reach in";
+}
+
+} // namespace
