@@ -31,38 +31,49 @@ T* live(const Object& o) {
     return r && r->live() ? r.get() : nullptr;
 }
 
-void collect(Object& o, Vec2 screen, int scheme, std::vector<UiItem>& out) {
+void collect(Object& o, std::vector<Object*>& out) {
     if (!o.active_in_hierarchy()) return;
-    if (UiRect* r = live<UiRect>(o)) {
-        UiItem item;
-        item.object = &o;
-        item.rect = r;
-        item.button = live<Button>(o);
-        item.text = live<Text>(o);
-        item.slider = live<Slider>(o);
-        if (DrivingControl* c = live<DrivingControl>(o); c && c->in_scheme(scheme)) item.control = c;
-        DrivingControl* any_control = live<DrivingControl>(o);
-        // A control of another scheme is not on screen at all.
-        if (!any_control || item.control) {
-            item.box = place(*r, screen);
-            item.blocks = r->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
-                          item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
-            out.push_back(item);
-        }
-    }
+    if (live<UiRect>(o)) out.push_back(&o);
     for (Object* c : o.children())
-        collect(*c, screen, scheme, out);
+        collect(*c, out);
 }
 
 } // namespace
 
-std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
-    std::vector<UiItem> items;
+std::vector<Object*> ui_objects(Scene& scene) {
+    std::vector<Object*> objects;
     for (Object* root : scene.roots())
-        collect(*root, screen, control_scheme, items);
+        collect(*root, objects);
+    return objects;
+}
+
+std::vector<UiItem> layout_ui(const std::vector<Object*>& ui_objects, Vec2 screen, int scheme) {
+    std::vector<UiItem> items;
+    items.reserve(ui_objects.size());
+    for (Object* o : ui_objects) {
+        UiItem item;
+        item.object = o;
+        item.rect = live<UiRect>(*o);
+        if (!item.rect) continue;
+        item.button = live<Button>(*o);
+        item.text = live<Text>(*o);
+        item.slider = live<Slider>(*o);
+        DrivingControl* any_control = live<DrivingControl>(*o);
+        if (any_control && any_control->in_scheme(scheme)) item.control = any_control;
+        // A control of another scheme is not on screen at all.
+        if (any_control && !item.control) continue;
+        item.box = place(*item.rect, screen);
+        item.blocks = item.rect->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
+                      item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
+        items.push_back(item);
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const UiItem& a, const UiItem& b) { return a.rect->layer < b.rect->layer; });
     return items;
+}
+
+std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
+    return layout_ui(ui_objects(scene), screen, control_scheme);
 }
 
 int covering_item(const std::vector<UiItem>& items) {

@@ -44,6 +44,10 @@ struct UiItem {
 // Every live UI rect of the scene's active objects in draw order: by layer, then in the order of
 // the object tree (parents before their children).
 std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme);
+// The same from the objects that carry a live UI rect, in tree order (ui_objects()): a caller
+// that keeps that list while UiRect::live_changes() stands still skips the walk of the scene.
+std::vector<UiItem> layout_ui(const std::vector<Object*>& ui_objects, Vec2 screen, int control_scheme);
+std::vector<Object*> ui_objects(Scene& scene);
 
 // The topmost opaque full-screen rect: nothing drawn before it (the 3D view, lower layers) can
 // be seen. The index into `items`, or -1 for none.

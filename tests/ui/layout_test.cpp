@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "../platform/harness.h"
 #include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_input.h"
 #include "platform/vehicle/vehicle.h"
 
 using namespace engine;
@@ -158,6 +160,40 @@ TEST_F(UiLayout, AnOpaqueFullScreenRectCoversWhatIsDrawnBeforeIt) {
     int cover = covering_item(all);
     ASSERT_GE(cover, 0);
     EXPECT_EQ(all[std::size_t(cover)].object->name(), "Panel");
+}
+
+// UiInput keeps the list of the objects with live rects between layouts; after each change it
+// must lay out what a fresh walk of the scene finds.
+TEST_F(UiLayout, TheKeptListFollowsEveryChangeOfTheScene) {
+    UiInput& ui = world.system<UiInput>();
+    Scene* scene = world.scene();
+    auto find = [&](const char* path) { return world.scene()->find(path); };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"as loaded", [] {}},
+        {"a panel shown", [&] { show_panel(); }},
+        {"a child hidden", [&] { find("/Panel/Resume")->set_active(false); }},
+        {"a parent hidden", [&] { find("/Controls")->set_active(false); }},
+        {"a parent shown again", [&] { find("/Controls")->set_active(true); }},
+        {"a rect disabled", [&] { find("/High")->get_component<UiRect>()->set_enabled(false); }},
+        {"a rect added to an object", [&] { find("/Cam")->add_component<UiRect>(); }},
+        {"an object with a rect made",
+         [&] { scene->create_object("Late", find("/Controls")).add_component<UiRect>().layer = 1; }},
+        {"an object destroyed",
+         [&] {
+             find("/Low")->destroy();
+             world.frame();
+         }},
+        {"a layer changed", [&] { find("/Label")->get_component<UiRect>()->layer = -1; }},
+        {"the scene loaded again",
+         [&] {
+             world.load_scene_file(test::write_temp("hud.json", kHud));
+             world.frame();
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        change();
+        EXPECT_EQ(names(ui.layout()), names(items())) << what;
+    }
 }
 
 // The game's own screens in every window shape: each background and dim covers the whole window,
