@@ -47,28 +47,62 @@ std::vector<Object*> ui_objects(Scene& scene) {
     return objects;
 }
 
+namespace {
+
+// The first component of type T, as get_component<T>() finds it, while going over the
+// components once for all the kinds a layout reads.
+template <class T>
+void first_of(Component& c, T*& found) {
+    if (!found && c.type().derives(cast_slot<T>(), c,
+                                   [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; }))
+        found = static_cast<T*>(&c);
+}
+
+template <class T>
+T* if_live(T* c) {
+    return c && c->live() ? c : nullptr;
+}
+
+} // namespace
+
 std::vector<UiItem> layout_ui(const std::vector<Object*>& ui_objects, Vec2 screen, int scheme) {
-    std::vector<UiItem> items;
-    items.reserve(ui_objects.size());
+    std::vector<UiItem> laid;
+    laid.reserve(ui_objects.size());
     for (Object* o : ui_objects) {
         UiItem item;
-        item.object = o;
-        item.rect = live<UiRect>(*o);
+        DrivingControl* any_control = nullptr;
+        for (auto& c : o->components()) {
+            first_of(*c, item.rect);
+            first_of(*c, item.button);
+            first_of(*c, item.text);
+            first_of(*c, item.slider);
+            first_of(*c, any_control);
+        }
+        item.rect = if_live(item.rect);
         if (!item.rect) continue;
-        item.button = live<Button>(*o);
-        item.text = live<Text>(*o);
-        item.slider = live<Slider>(*o);
-        DrivingControl* any_control = live<DrivingControl>(*o);
+        item.object = o;
+        item.button = if_live(item.button);
+        item.text = if_live(item.text);
+        item.slider = if_live(item.slider);
+        any_control = if_live(any_control);
         if (any_control && any_control->in_scheme(scheme)) item.control = any_control;
         // A control of another scheme is not on screen at all.
         if (any_control && !item.control) continue;
         item.box = place(*item.rect, screen);
         item.blocks = item.rect->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
                       item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
-        items.push_back(item);
+        laid.push_back(item);
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const UiItem& a, const UiItem& b) { return a.rect->layer < b.rect->layer; });
+    // By layer, keeping the tree's order within one: sorting (layer, place) pairs gives what a
+    // stable sort of the items gives, without its buffer.
+    std::vector<std::pair<int, std::size_t>> order(laid.size());
+    for (std::size_t i = 0; i < laid.size(); ++i)
+        order[i] = {laid[i].rect->layer, i};
+    std::sort(order.begin(), order.end());
+    std::vector<UiItem> items;
+    items.reserve(laid.size());
+    for (auto& [layer, i] : order)
+        items.push_back(laid[i]);
     return items;
 }
 
