@@ -25,30 +25,6 @@ bool UiItem::interactive() const {
 
 namespace {
 
-template <class T>
-T* live(const Object& o) {
-    auto r = o.get_component<T>();
-    return r && r->live() ? r.get() : nullptr;
-}
-
-void collect(Object& o, std::vector<Object*>& out) {
-    if (!o.active_in_hierarchy()) return;
-    if (live<UiRect>(o)) out.push_back(&o);
-    for (Object* c : o.children())
-        collect(*c, out);
-}
-
-} // namespace
-
-std::vector<Object*> ui_objects(Scene& scene) {
-    std::vector<Object*> objects;
-    for (Object* root : scene.roots())
-        collect(*root, objects);
-    return objects;
-}
-
-namespace {
-
 // The first component of type T, as get_component<T>() finds it, while going over the
 // components once for all the kinds a layout reads.
 template <class T>
@@ -63,28 +39,48 @@ T* if_live(T* c) {
     return c && c->live() ? c : nullptr;
 }
 
+void find_parts(UiObject& u) {
+    u = UiObject{u.object, u.object->components().size()};
+    for (auto& c : u.object->components()) {
+        first_of(*c, u.rect);
+        first_of(*c, u.button);
+        first_of(*c, u.text);
+        first_of(*c, u.slider);
+        first_of(*c, u.control);
+    }
+}
+
+void collect(Object& o, std::vector<UiObject>& out) {
+    if (!o.active_in_hierarchy()) return;
+    UiObject u{&o};
+    find_parts(u);
+    if (if_live(u.rect)) out.push_back(u);
+    for (Object* c : o.children())
+        collect(*c, out);
+}
+
 } // namespace
 
-std::vector<UiItem> layout_ui(const std::vector<Object*>& ui_objects, Vec2 screen, int scheme) {
+std::vector<UiObject> ui_objects(Scene& scene) {
+    std::vector<UiObject> objects;
+    for (Object* root : scene.roots())
+        collect(*root, objects);
+    return objects;
+}
+
+std::vector<UiItem> layout_ui(std::vector<UiObject>& ui_objects, Vec2 screen, int scheme) {
     std::vector<UiItem> laid;
     laid.reserve(ui_objects.size());
-    for (Object* o : ui_objects) {
+    for (UiObject& u : ui_objects) {
+        if (u.object->components().size() != u.components) find_parts(u);
         UiItem item;
-        DrivingControl* any_control = nullptr;
-        for (auto& c : o->components()) {
-            first_of(*c, item.rect);
-            first_of(*c, item.button);
-            first_of(*c, item.text);
-            first_of(*c, item.slider);
-            first_of(*c, any_control);
-        }
-        item.rect = if_live(item.rect);
+        item.rect = if_live(u.rect);
         if (!item.rect) continue;
-        item.object = o;
-        item.button = if_live(item.button);
-        item.text = if_live(item.text);
-        item.slider = if_live(item.slider);
-        any_control = if_live(any_control);
+        item.object = u.object;
+        item.button = if_live(u.button);
+        item.text = if_live(u.text);
+        item.slider = if_live(u.slider);
+        DrivingControl* any_control = if_live(u.control);
         if (any_control && any_control->in_scheme(scheme)) item.control = any_control;
         // A control of another scheme is not on screen at all.
         if (any_control && !item.control) continue;
@@ -107,7 +103,8 @@ std::vector<UiItem> layout_ui(const std::vector<Object*>& ui_objects, Vec2 scree
 }
 
 std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
-    return layout_ui(ui_objects(scene), screen, control_scheme);
+    auto objects = ui_objects(scene);
+    return layout_ui(objects, screen, control_scheme);
 }
 
 int covering_item(const std::vector<UiItem>& items) {

@@ -79,7 +79,7 @@ private:
     // every look costs more than the rest of the layout together.
     mutable const Scene* ui_scene_ = nullptr;
     mutable std::uint64_t ui_changes_ = 0;
-    mutable std::vector<Object*> ui_objects_;
+    mutable std::vector<UiObject> ui_objects_;
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
     const KeyMap* keys_ = nullptr;
     UiState state_;

@@ -183,6 +183,8 @@ TEST_F(UiLayout, TheKeptListFollowsEveryChangeOfTheScene) {
              find("/Low")->destroy();
              world.frame();
          }},
+        {"a button added to a shown rect's object", [&] { find("/Label")->add_component<Button>(); }},
+        {"that button disabled", [&] { find("/Label")->get_component<Button>()->set_enabled(false); }},
         {"a layer changed", [&] { find("/Label")->get_component<UiRect>()->layer = -1; }},
         {"the scene loaded again",
          [&] {
@@ -190,9 +192,17 @@ TEST_F(UiLayout, TheKeptListFollowsEveryChangeOfTheScene) {
              world.frame();
          }},
     };
+    // Each item with what it carries: the kept list also keeps each object's components.
+    auto parts = [](const std::vector<UiItem>& items) {
+        std::vector<std::string> out;
+        for (auto& i : items)
+            out.push_back(i.object->name() + (i.button ? " button" : "") + (i.text ? " text" : "") +
+                          (i.slider ? " slider" : "") + (i.control ? " control" : ""));
+        return out;
+    };
     for (const auto& [what, change] : steps) {
         change();
-        EXPECT_EQ(names(ui.layout()), names(items())) << what;
+        EXPECT_EQ(parts(ui.layout()), parts(items())) << what;
     }
 }
 
