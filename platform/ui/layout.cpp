@@ -52,9 +52,11 @@ void find_parts(UiObject& u) {
 
 void collect(Object& o, std::vector<UiObject>& out) {
     if (!o.active_in_hierarchy()) return;
-    UiObject u{&o};
-    find_parts(u);
-    if (if_live(u.rect)) out.push_back(u);
+    if (auto rect = o.get_component<UiRect>(); rect && rect->live()) {
+        UiObject u{&o};
+        find_parts(u);
+        out.push_back(u);
+    }
     for (Object* c : o.children())
         collect(*c, out);
 }
