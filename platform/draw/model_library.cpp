@@ -113,7 +113,6 @@ void make_batches(LoadedModel& lm) {
                 b.blend = true;
                 b.alpha = mat.alpha;
                 append(b, m, p, Mat4{});
-                b.center = (p.min + p.max) * 0.5;
                 lm.glass.push_back(int(lm.batches.size()));
                 lm.batches.push_back(std::move(b));
                 continue;
@@ -138,6 +137,18 @@ void make_batches(LoadedModel& lm) {
     if (!still.indices.empty()) {
         lm.still = int(lm.batches.size());
         lm.batches.push_back(std::move(still));
+    }
+    for (ModelBatch& b : lm.batches) {
+        Vec3 lo{1e30, 1e30, 1e30}, hi = lo * -1.0;
+        for (std::size_t v = 0; v + 2 < b.vertices.size(); v += ModelBatch::kFloats) {
+            Vec3 p{b.vertices[v], b.vertices[v + 1], b.vertices[v + 2]};
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        if (lo.x > hi.x) continue;
+        b.center = (lo + hi) * 0.5;
+        // A skinned mesh's limbs swing past its rest pose.
+        b.radius = (hi - lo).length() * (b.skinned ? 0.75 : 0.5);
     }
 }
 

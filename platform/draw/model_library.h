@@ -30,7 +30,8 @@ struct ModelBatch {
     bool switched = false; // a lamp the game switches: dark unless its node is lit
     bool textured = false; // some of it takes a surface texture
     double alpha = 1;
-    Vec3 center; // of its bounds, in its own frame (for sorting see-through ones)
+    Vec3 center;       // of its bounds, in its own frame (for sorting see-through ones)
+    double radius = 0; // round `center`, reaching every vertex (skinned: every pose, near enough)
 };
 
 // A model with what drawing it needs every frame worked out once.
