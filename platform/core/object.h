@@ -147,12 +147,12 @@ private:
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_{1, 1, 1};
-    mutable Vec3 world_position_;
-    mutable Quat world_rotation_;
-    mutable bool pose_kept_ = false;
     std::vector<Object*>* moved_list_ = nullptr;
     bool on_moved_list_ = false;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable bool pose_kept_ = false;
+    mutable Vec3 world_position_;
+    mutable Quat world_rotation_;
 };
 
 template <class T>
