@@ -34,6 +34,12 @@ public:
     Vec3 speed{360, 0, 0}; // degrees per second about the local x, y and z axes
     void update() override;
     static void describe(Schema<TyreSpinner>& s) { s.field("speed", &TyreSpinner::speed); }
+
+private:
+    // The last frame's turn, kept while its angles stay the same bits (a fixed frame time).
+    Vec3 step_angles_;
+    Quat step_;
+    bool step_known_ = false;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 // What things look like, as data: the shape an object is drawn as, the renderer that carries its
 // materials (and their scrolling texture offsets), and the rect a UI object takes on the screen.
 // Headless runs keep all of it and draw none of it.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,7 +91,17 @@ public:
     double font_size = 24; // reference pixels
     int layer = 0;
 
+    // Bumped whenever any rect goes live or stops being live (shown, hidden, added, destroyed,
+    // its scene unloaded): a list of the live rects stays right while this stands still.
+    static std::uint64_t live_changes() { return live_changes_; }
+
     static void describe(Schema<UiRect>& s);
+
+protected:
+    void on_live_changed(bool) override { ++live_changes_; }
+
+private:
+    static inline std::uint64_t live_changes_ = 0;
 };
 
 } // namespace engine
