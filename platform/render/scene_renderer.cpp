@@ -138,6 +138,13 @@ SceneRenderer::SceneRenderer(const char* version) {
 }
 
 SceneRenderer::~SceneRenderer() {
+    for (auto& [name, t] : mirror_targets_) {
+        glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteTextures(1, &t.colour);
+        glDeleteRenderbuffers(1, &t.depth);
+    }
+    if (mirror_program_) glDeleteProgram(mirror_program_);
+    if (mirror_instances_) glDeleteBuffers(1, &mirror_instances_);
     for (GLuint* fb : {&target_, &resolve_, &shadow_fbo_})
         if (*fb) glDeleteFramebuffers(1, fb);
     for (GLuint* rb : {&target_colour_, &target_depth_, &resolve_colour_})
@@ -548,6 +555,7 @@ void SceneRenderer::upload_tiles(const DrawList& list, int width, int height, Fr
 }
 
 void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
+    draw_mirrors(list, time);
     int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
     if (scale >= 1) w = width, h = height;
     int samples = samples_ > 1 ? samples_ : 0;
@@ -620,7 +628,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     if (list.has_camera) {
-        f.shadows = shadow_size_ > 0 && sun > 0.02;
+        f.shadows = list.shadows && shadow_size_ > 0 && sun > 0.02;
         SunShadow s;
         if (f.shadows) s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
         stage(list, f.shadows ? &s : nullptr);
@@ -648,7 +656,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     glDepthFunc(GL_LESS);
     // The view flips handedness (the world's +x is to the right looking along +z), so the
     // meshes' outside faces wind clockwise on screen.
-    glFrontFace(GL_CW);
+    glFrontFace(list.mirrored ? GL_CCW : GL_CW);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -656,6 +664,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     // models (the bus, the riders, the facades along the street) before the shapes, whose
     // ground planes come last; the sky after all of them.
     draw_models(list, f, false, false);
+    draw_mirror_faces(list, f);
     draw_shapes(f, false);
     draw_sky(list);
     glEnable(GL_BLEND);

@@ -186,7 +186,7 @@ def build_bus(day):
     sides = [signals.add(Node(nm, active=False)) for nm in ("LampL", "LampR")]
     # Each vehicle of the shop, shown when it is the chosen one, with its handling: its model's
     # wheels turn with the controller's, its door leaves with the door's, its head and tail lamps
-    # light with the headlights, its indicators with their lamps.
+    # light with the headlights, its indicators with their lamps; its mirrors show the road behind.
     looks = []
     for i in range(len(vehicles.VEHICLES)):
         v = bus.add(vehicles.looks(
@@ -195,7 +195,7 @@ def build_bus(day):
                           "door_mid_1", "door_mid_2"],
             follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
             lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r", "indicator_l", "indicator_r"],
-            lamps=heads + heads + sides))
+            lamps=heads + heads + sides, mirror_nodes=["mirror_glass_l", "mirror_glass_r"]))
         v.comps.append(vehicles.handling(i))
         looks.append(v)
     # The driving camera's views that sit on the bus.
@@ -320,10 +320,13 @@ def build_hud(day):
                          font=34, layer=3, active=False))
     back.comps[0].update(color=[0.1, 0.1, 0.12], alpha=0.7)
     mirrors = c.add(Node("BusMirrors", active=False))
-    for nm, ox in (("MirrorLeft", -300), ("MirrorRight", 300)):
+    for nm, ox, glass in (("MirrorLeft", -300, "mirror_glass_l"), ("MirrorRight", 300, "mirror_glass_r")):
         m = mirrors.add(Node(nm))
-        # Below the dashboard row, either side of the middle: clear of the map and the banner.
-        m.comps.append(ui.rect((0.5, 0), (ox, 165), (220, 110), (0.5, 0.6, 0.7), 0.9, icon="mirror", layer=3))
+        # Below the dashboard row, either side of the middle: clear of the map and the banner. The
+        # bus's mirror of that side, its icon where there is no picture.
+        r = ui.rect((0.5, 0), (ox, 165), (220, 110), (0.5, 0.6, 0.7), 0.9, icon="mirror", layer=3)
+        r["picture"] = glass
+        m.comps.append(r)
     # The ticking alone: the dashboard's lit arrows show which way.
     ind = c.add(Node("IndicatorSound", active=False))
     ind.comp("AudioSource", clip="indicator_tick", volume=0.6, loop=True, play_on_enable=True)
