@@ -177,7 +177,7 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
         Vec3 center = f.world.transform_point(lm->center);
         Vec3 axes = f.world.axis_lengths();
         double grow = std::max({axes.x, axes.y, axes.z});
-        if (!frustum.sees(center, lm->radius * grow + 0.5)) {
+        if (!frustum.sees(center, lm->radius * grow + 0.5) || (ctx.at_rest && !lm->skinned.empty())) {
             ++out.culled;
             continue;
         }
@@ -189,7 +189,8 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
         std::vector<Mat4> posed;
         int clip = -1;
         double clip_time = 0;
-        if (!md.clip.empty()) {
+        if (ctx.at_rest) {
+        } else if (!md.clip.empty()) {
             clip = data.find_animation(md.clip);
             if (clip >= 0) {
                 double d = data.animations[std::size_t(clip)].duration;
@@ -200,7 +201,7 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
             clip = st.clip, clip_time = st.time;
         }
         bool follows = false;
-        for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size(); ++i)
+        for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size() && !ctx.at_rest; ++i)
             follows = follows || (md.follow[i] && data.find_node(md.follow_nodes[i]) >= 0);
         if (clip >= 0 || follows) {
             auto poses = gltf::rest_pose(data);
@@ -258,7 +259,8 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
                 opaque.push_back({distance, d});
         };
         paint = {linear(paint.x), linear(paint.y), linear(paint.z)};
-        bool still = clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty();
+        bool still = (clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty()) ||
+                     (ctx.at_rest && lm->skinned.empty());
         if (still && lm->whole >= 0) {
             emit(lm->whole, f.world, -1, 1);
         } else {
@@ -278,7 +280,8 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
             }
         }
         for (int b : lm->glass)
-            emit(b, f.world * (*global)[std::size_t(lm->batches[std::size_t(b)].node)], -1, 1);
+            if (!ctx.at_rest)
+                emit(b, f.world * (*global)[std::size_t(lm->batches[std::size_t(b)].node)], -1, 1);
         for (const MirrorGlass& g : lm->mirrors) {
             Mat4 m = f.world * (*global)[std::size_t(lm->batches[std::size_t(g.batch)].node)];
             int picture = ctx.mirrors ? mirror_index(md, *lm, g, out) : -1;
@@ -430,7 +433,7 @@ void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out) {
         if (p.wanted) wanted.push_back(p.name);
     }
     std::vector<bool> draw = ctx.mirrors->pick(wanted, ctx.frame);
-    ModelContext still{ctx.library, ctx.motion, 0, ctx.frame, {}, nullptr};
+    ModelContext still{ctx.library, ctx.motion, 0, ctx.frame, {}, nullptr, true};
     std::size_t k = 0;
     for (MirrorPicture& p : out.mirrors) {
         if (!p.wanted || !draw[k++]) continue;
@@ -442,6 +445,7 @@ void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out) {
         v.eye = p.pose.eye;
         v.near_clip = 0.05;
         v.far_clip = std::min(kMirrorFar, out.far_clip);
+        v.fog_start = kMirrorFogStart;
         v.view = view_matrix(v.eye, p.pose.rotation);
         v.projection = mirror_projection(v.near_clip, v.far_clip);
         fill_view(walk, &still, v);

@@ -62,6 +62,10 @@ struct ModelContext {
     std::uint64_t frame = 0;
     std::vector<std::string> mirrors_shown{};
     MirrorSchedule* mirrors = nullptr;
+    // A mirror's picture: every model whole at rest in one draw, without its see-through parts
+    // or figures (what a small picture would not show costs a software renderer as much as
+    // what it would).
+    bool at_rest = false;
 };
 
 struct Lamp {
@@ -88,6 +92,7 @@ struct DrawList {
     Mat4 view, projection;
     Vec3 eye;
     double near_clip = 0.3, far_clip = 1000;
+    double fog_start = 0.55; // the share of the far clip where the fog begins
     // By shape kind and pattern: each pair is one instanced draw.
     using Batches = std::array<std::array<std::vector<DrawInstance>, kPatterns>, kShapeKinds>;
     Batches opaque, transparent;

@@ -72,8 +72,8 @@ std::vector<bool> MirrorSchedule::pick(const std::vector<std::string>& wanted, s
     };
     bool any = false;
     for (std::size_t i = 0; i < wanted.size(); ++i)
-        if (age(wanted[i]) >= 3) draw[i] = any = true;
-    if (!any) {
+        if (age(wanted[i]) > kLate) draw[i] = any = true;
+    if (!any && frame >= last_ + kEvery) {
         std::size_t oldest = wanted.size();
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (age(wanted[i]) >= 1 && (oldest == wanted.size() || age(wanted[i]) > age(wanted[oldest])))
@@ -81,7 +81,7 @@ std::vector<bool> MirrorSchedule::pick(const std::vector<std::string>& wanted, s
         if (oldest < wanted.size()) draw[oldest] = true;
     }
     for (std::size_t i = 0; i < wanted.size(); ++i)
-        if (draw[i]) drawn_[wanted[i]] = frame;
+        if (draw[i]) drawn_[wanted[i]] = last_ = frame;
     return draw;
 }
 

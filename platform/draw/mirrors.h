@@ -15,7 +15,9 @@ namespace engine {
 // shows the middle of it at its own shape.
 inline constexpr int kMirrorWidth = 256, kMirrorHeight = 128;
 inline constexpr double kMirrorFieldOfView = 30; // degrees, up and down
-inline constexpr double kMirrorFar = 100;        // metres: a mirror's fog ends there
+// Metres a mirror sees, the last part in fog: what is further costs as much to draw as what is
+// near, and shows as a few pixels.
+inline constexpr double kMirrorFar = 45, kMirrorFogStart = 0.7;
 // A glass shorter than this share of the screen's height is drawn plain: a few pixels of
 // picture would cost a whole view.
 inline constexpr double kMirrorMinShare = 1.0 / 40;
@@ -40,15 +42,19 @@ double mirror_glass_shift(double share);
 // shows on the right of the glass, as in a mirror. (The swap turns the triangles' winding.)
 Mat4 mirror_projection(double near_clip, double far_clip);
 
-// Which of the mirrors in use a frame draws: each at least every other frame, so that two share
-// the work; one drawn first, or not lately, at once.
+// Which of the mirrors in use a frame draws: one every other frame, the longest undrawn, so that
+// two mirrors cost a quarter of a picture a frame each (a software renderer pays about as much
+// for a small picture's geometry as for the screen's); one new in use, or left behind, at once.
 class MirrorSchedule {
 public:
+    static constexpr std::uint64_t kEvery = 2; // frames from one picture to the next
+    static constexpr std::uint64_t kLate = 6;  // frames a mirror in use may wait at most
     // `wanted`: the names of the mirrors seen or shown this frame; true for each one to draw.
     std::vector<bool> pick(const std::vector<std::string>& wanted, std::uint64_t frame);
 
 private:
     std::map<std::string, std::uint64_t, std::less<>> drawn_; // name -> frame last drawn
+    std::uint64_t last_ = 0;                                  // the frame a picture was last drawn
 };
 
 } // namespace engine

@@ -623,7 +623,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     f.fog_color = list.sky_horizon;
     f.night = float(lamp_strength(list));
     // Fog over the far part of the view, so the far clip fades instead of cutting.
-    f.fog_near = float(list.far_clip * 0.55), f.fog_far = float(list.far_clip);
+    f.fog_near = float(list.far_clip * list.fog_start), f.fog_far = float(list.far_clip);
 
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);

@@ -89,22 +89,30 @@ TEST(MirrorPicture, ShowsTheSideAndTheRoadBehindAsAMirrorDoes) {
         EXPECT_LE(0.5 + mirror_glass_shift(share) + share / 2, 1 + 1e-12) << "inside the picture";
 }
 
-TEST(MirrorSchedule, DrawsOneMirrorAFrameEachAtLeastEveryOtherFrame) {
+TEST(MirrorSchedule, DrawsAPictureEveryOtherFrameTakingTheMirrorsInTurn) {
     MirrorSchedule s;
     const std::vector<std::string> both{"l", "r"}, left{"l"};
     EXPECT_EQ(s.pick(both, 1), (std::vector<bool>{true, true})) << "both at once, the first time";
-    int drawn_l = 0, drawn_r = 0;
-    for (std::uint64_t f = 2; f < 12; ++f) {
+    std::vector<int> l, r; // frames each is drawn on
+    for (std::uint64_t f = 2; f < 22; ++f) {
         auto d = s.pick(both, f);
-        EXPECT_EQ(int(d[0]) + int(d[1]), 1) << "frame " << f;
-        drawn_l += d[0], drawn_r += d[1];
+        if (d[0]) l.push_back(int(f));
+        if (d[1]) r.push_back(int(f));
+        EXPECT_FALSE(d[0] && d[1]) << "frame " << f;
     }
-    EXPECT_EQ(drawn_l, 5);
-    EXPECT_EQ(drawn_r, 5);
-    for (std::uint64_t f = 12; f < 15; ++f)
-        EXPECT_EQ(s.pick(left, f), std::vector<bool>{true}) << "alone, every frame";
-    EXPECT_EQ(s.pick({}, 15), std::vector<bool>{});
-    EXPECT_EQ(s.pick(both, 30), (std::vector<bool>{true, true})) << "back in use after a while: at once";
+    EXPECT_EQ(l.size() + r.size(), 10u) << "one picture every other frame";
+    EXPECT_EQ(l.size(), r.size()) << "in turn";
+    for (const auto* drawn : {&l, &r})
+        for (std::size_t i = 1; i < drawn->size(); ++i)
+            EXPECT_LE((*drawn)[i] - (*drawn)[i - 1], int(MirrorSchedule::kLate));
+    // Alone, it has every other frame to itself; a mirror coming into use is drawn at once.
+    std::vector<bool> alone;
+    for (std::uint64_t f = 22; f < 28; ++f)
+        alone.push_back(s.pick(left, f)[0]);
+    EXPECT_EQ(std::count(alone.begin(), alone.end(), true), 3);
+    EXPECT_EQ(s.pick({}, 28), std::vector<bool>{});
+    EXPECT_EQ(s.pick({"new"}, 29), std::vector<bool>{true});
+    EXPECT_EQ(s.pick(both, 60), (std::vector<bool>{true, true})) << "back in use after a while";
 }
 
 // A stand with a mirror's glass 2 m up on its left, facing back (-z), over a body; the camera
@@ -231,9 +239,10 @@ TEST_F(MirrorDraws, AGlassFarOrSeenFromBehindIsPlainAndItsPictureIsDrawnOnlyForT
     }
     // The camera looking away: the stand is out of view, yet the UI's picture is still drawn.
     camera_at({0, 2, -3}, Quat::euler(0, 180, 0));
-    DrawList away = build({"glass"});
+    DrawList away = build({"glass"}), next = build({"glass"});
     ASSERT_EQ(away.mirrors.size(), 1u);
-    EXPECT_TRUE(away.mirrors[0].wanted && away.mirrors[0].fresh);
+    EXPECT_TRUE(away.mirrors[0].wanted && next.mirrors[0].wanted);
+    EXPECT_NE(away.mirrors[0].fresh, next.mirrors[0].fresh) << "drawn every other frame";
 }
 
 TEST_F(MirrorDraws, WithoutASchedulePlainGlassesAndNoPictures) {
