@@ -108,10 +108,14 @@ const Icon kIcons[] = {
          for (float x : {-0.35f, 0.f, 0.35f})
              p.line(x, -0.3f, x, 0.3f, 0.1f);
      }},
+    // The gear lever's R (a curled arrow read as "restart").
     {"reverse",
      [](const Pen& p) {
-         p.arc(0, 0, 0.55f, -2.6f, 2.0f, 0.15f);
-         p.tri(-0.85f, -0.25f, -0.25f, -0.25f, -0.55f, 0.2f);
+         p.line(-0.4f, -0.72f, -0.4f, 0.72f, 0.18f);
+         p.line(-0.4f, -0.65f, 0.0f, -0.65f, 0.16f);
+         p.line(-0.4f, 0.0f, 0.0f, 0.0f, 0.16f);
+         p.arc(0.0f, -0.325f, 0.325f, -1.5708f, 1.5708f, 0.16f);
+         p.line(-0.05f, 0.0f, 0.45f, 0.72f, 0.18f);
      }},
     // A trumpet: mouthpiece, tube and flared bell, as on a steering wheel's horn pad (with
     // sound waves it read as the sound switch's loudspeaker).
