@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The page's copy of the assets: everything as it is, but the clips re-encoded at 22.05 kHz and
-# Vorbis's lowest quality (about 20 kbit/s for these mono clips, 40% of the size): the voices
-# come from espeak-ng at 22.05 kHz anyway, a phone's speaker plays little above 11 kHz, and the
-# download counts more on a phone. Usage: web/stage_assets.sh ASSETS DEST
+# Vorbis's lowest quality (about 20 kbit/s for these mono clips, 40% of the size): speech carries
+# little above 8 kHz, a phone's speaker plays little above 11 kHz, and the download counts more
+# on a phone. Usage: web/stage_assets.sh ASSETS DEST
 set -euo pipefail
 src=$1 dest=$2
 rm -rf "$dest.tmp"
