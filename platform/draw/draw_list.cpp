@@ -189,14 +189,13 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
         std::vector<Mat4> posed;
         int clip = -1;
         double clip_time = 0;
-        if (ctx.at_rest) {
-        } else if (!md.clip.empty()) {
+        if (!md.clip.empty() && !ctx.at_rest) {
             clip = data.find_animation(md.clip);
             if (clip >= 0) {
                 double d = data.animations[std::size_t(clip)].duration;
                 clip_time = md.hold ? d : d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
             }
-        } else if (lm->idle >= 0 || lm->walk >= 0) {
+        } else if ((lm->idle >= 0 || lm->walk >= 0) && !ctx.at_rest) {
             auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame);
             clip = st.clip, clip_time = st.time;
         }
@@ -259,8 +258,7 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
                 opaque.push_back({distance, d});
         };
         paint = {linear(paint.x), linear(paint.y), linear(paint.z)};
-        bool still = (clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty()) ||
-                     (ctx.at_rest && lm->skinned.empty());
+        bool still = ctx.at_rest || (clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty());
         if (still && lm->whole >= 0) {
             emit(lm->whole, f.world, -1, 1);
         } else {
@@ -423,8 +421,8 @@ void fill_view(Walk& walk, ModelContext* models, DrawList& out) {
 }
 
 // The pictures of the mirrors in use that the schedule draws this frame: each a view of its own
-// from its pose, with the frame's light, no shadows and no mirrors in it; figures hold the pose
-// the main view gave them.
+// from its pose, in the frame's light, its models whole at rest, without shadows, figures or
+// mirrors.
 void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out) {
     std::vector<std::string> wanted;
     for (MirrorPicture& p : out.mirrors) {
