@@ -437,7 +437,6 @@ void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out) {
         if (!p.wanted || !draw[k++]) continue;
         DrawList& v = p.view;
         v.has_camera = true;
-        v.mirrored = true;
         v.shadows = false;
         v.sky_top = out.sky_top, v.sky_horizon = out.sky_horizon, v.ambient = out.ambient;
         v.eye = p.pose.eye;

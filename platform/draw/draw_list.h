@@ -87,7 +87,6 @@ struct MirrorFace {
 
 struct DrawList {
     bool has_camera = false;
-    bool mirrored = false; // a mirror's picture: left and right swapped
     bool shadows = true;
     Mat4 view, projection;
     Vec3 eye;

@@ -59,9 +59,7 @@ double mirror_glass_shift(double share) {
 }
 
 Mat4 mirror_projection(double near_clip, double far_clip) {
-    Mat4 p = perspective(kMirrorFieldOfView, double(kMirrorWidth) / kMirrorHeight, near_clip, far_clip);
-    p.at(0, 0) = -p.at(0, 0);
-    return p;
+    return perspective(kMirrorFieldOfView, double(kMirrorWidth) / kMirrorHeight, near_clip, far_clip);
 }
 
 std::vector<bool> MirrorSchedule::pick(const std::vector<std::string>& wanted, std::uint64_t frame) {

@@ -1,7 +1,6 @@
 #pragma once
 // The vehicles' mirrors as plain maths: where the camera of a mirror's picture stands and looks,
-// the picture's projection (left and right swapped, as a mirror shows them), and which of the
-// mirrors in use are drawn in a frame. No GL here.
+// the picture's projection, and which of the mirrors in use are drawn in a frame. No GL here.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,8 +37,9 @@ MirrorPose mirror_pose(Vec3 glass, Vec3 facing, Vec3 vehicle, Vec3 up);
 // right (the picture looks a little away from the side).
 double mirror_glass_shift(double share);
 
-// The picture's projection: left and right swapped, so that what is to the vehicle's right
-// shows on the right of the glass, as in a mirror. (The swap turns the triangles' winding.)
+// The picture's projection: as a camera looking back sees it. Whatever shows it swaps left and
+// right, as a mirror does (drawing it swapped would turn the triangles' winding, and a software
+// renderer pays for every change of that state in a frame).
 Mat4 mirror_projection(double near_clip, double far_clip);
 
 // Which of the mirrors in use a frame draws: one every other frame, the longest undrawn, so that

@@ -9,8 +9,9 @@ namespace engine {
 
 namespace {
 
-// The picture at the glass's shape, its window towards the vehicle; the model's v runs down the glass (as
-// glTF has it) and the picture's rows up. A mirror gives back a little less than it gets.
+// The picture at the glass's shape, its window towards the vehicle, left and right swapped as a
+// mirror shows them; the model's v runs down the glass (as glTF has it) and the picture's rows
+// up. A mirror gives back a little less than it gets.
 const char* const kMirrorFragment = R"(
 in vec3 v_from_eye;
 in vec2 v_tex;
@@ -20,7 +21,7 @@ uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 out vec4 frag;
 void main() {
-    vec2 uv = vec2(0.5 + u_crop.z + (v_tex.x - 0.5) * u_crop.x, 0.5 - (v_tex.y - 0.5) * u_crop.y);
+    vec2 uv = vec2(0.5 - u_crop.z - (v_tex.x - 0.5) * u_crop.x, 0.5 - (v_tex.y - 0.5) * u_crop.y);
     vec3 c = texture(u_picture, uv).rgb * 0.9 + vec3(0.02, 0.025, 0.03);
     float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
     frag = vec4(mix(c, u_fog_color, fog), 1.0);

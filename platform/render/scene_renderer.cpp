@@ -655,8 +655,8 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     // The view flips handedness (the world's +x is to the right looking along +z), so the
-    // meshes' outside faces wind clockwise on screen; a mirror's picture flips it back.
-    glFrontFace(list.mirrored ? GL_CCW : GL_CW);
+    // meshes' outside faces wind clockwise on screen.
+    glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

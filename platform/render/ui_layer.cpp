@@ -143,11 +143,12 @@ void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, 
     }
     unsigned shown = r.picture.empty() ? 0 : picture(r.picture);
     if (shown) {
-        // The middle of the picture at the rect's shape; its rows run up, the screen's down.
+        // The middle of the picture at the rect's shape, swapped left and right as a mirror shows
+        // it; its rows run up, the screen's down.
         double aspect = box.w / std::max(1.0, box.h), full = double(kMirrorWidth) / kMirrorHeight;
         float cu = float(std::min(1.0, aspect / full)) / 2, cv = float(std::min(1.0, full / aspect)) / 2;
-        dl->AddImageRounded(reinterpret_cast<ImTextureID>(std::intptr_t(shown)), a, b, {0.5f - cu, 0.5f + cv},
-                            {0.5f + cu, 0.5f - cv}, IM_COL32_WHITE, round);
+        dl->AddImageRounded(reinterpret_cast<ImTextureID>(std::intptr_t(shown)), a, b, {0.5f + cu, 0.5f + cv},
+                            {0.5f - cu, 0.5f - cv}, IM_COL32_WHITE, round);
         dl->AddRect(a, b, rgba(Vec3{0.08, 0.08, 0.1}, 1), round, 0, float(3 * scale));
     } else if (!r.icon.empty()) {
         float turn = item.control && item.control->role == DrivingControl::Role::Steer

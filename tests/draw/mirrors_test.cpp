@@ -16,7 +16,8 @@ using namespace engine;
 
 namespace {
 
-// Where `p` lands in a mirror's picture: x and y in -1..1 when it shows, and whether it does.
+// Where `p` shows in a mirror: x and y in -1..1 across the picture as its glass and its panel
+// show it (left and right swapped from what its camera sees), and whether it shows at all.
 struct Seen {
     double x = 0, y = 0;
     bool shows = false;
@@ -26,7 +27,7 @@ Seen in_picture(const MirrorPose& pose, Vec3 p) {
     double w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
     if (w <= 0) return {};
     Seen s;
-    s.x = (vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3)) / w;
+    s.x = -(vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3)) / w;
     s.y = (vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3)) / w;
     s.shows = std::abs(s.x) <= 1 && std::abs(s.y) <= 1;
     return s;
@@ -202,9 +203,9 @@ TEST_F(MirrorDraws, AGlassSeenNearShowsItsPictureDrawnFromItsPoseWithoutShadows)
     EXPECT_NEAR(d.mirror_faces[0].crop[0], (0.24 / 0.42) / 2.0, 1e-5);
     EXPECT_FLOAT_EQ(d.mirror_faces[0].crop[1], 1);
     EXPECT_GT(d.mirror_faces[0].crop[2], 0);
-    // The picture: swapped, unshadowed, from the pose; it sees the post behind the stand.
+    // The picture: unshadowed, from the pose; it sees the post behind the stand.
     const DrawList& v = p.view;
-    EXPECT_TRUE(v.has_camera && v.mirrored && !v.shadows);
+    EXPECT_TRUE(v.has_camera && !v.shadows);
     EXPECT_TRUE(v.mirrors.empty() && v.mirror_faces.empty()) << "no mirrors inside a mirror";
     EXPECT_EQ(v.eye, p.pose.eye);
     std::size_t boxes = 0;
