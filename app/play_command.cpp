@@ -88,6 +88,11 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
         ->add_option("--render-scale", o.render_scale,
                      "Draw the 3D view at this share of the window's size (the UI stays sharp)")
         ->check(number_in(0.25, 1.0));
+    play_cmd
+        ->add_option("--smooth-edges", o.smooth_edges,
+                     "Smooth the 3D view's edges: on, off, or auto (on unless the GL is a software "
+                     "renderer, where the pass costs a third of the frame, or a browser's)")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,
                        "Keep playing when the window loses focus");

@@ -14,6 +14,11 @@ public:
     bool face_forward = true;
 
     void update() override;
+    // Walks the path again from its first waypoint (one put back at its start).
+    void restart() {
+        next_ = 0;
+        finished_ = false;
+    }
     int next_waypoint() const { return next_; }
     bool finished() const { return finished_; }
 

@@ -48,7 +48,8 @@ public:
 // `paint` recolours the model's material named `paint_material` (one model, many liveries).
 // `clip` loops one of the model's clips (`hold`: shows its last frame); left empty, a model with
 // "idle" and "walk" clips plays them by how its object moves, so figures walk at the speed the
-// game moves them without the game knowing. The game's own objects work the model's parts:
+// game moves them without the game knowing; with `sits`, a figure that walked and came to rest
+// sits down and stays seated (a rider who boarded, riding on). The game's own objects work the model's parts:
 // node `lamp_nodes[i]` glows while `lamps[i]` is active (and its Light, if any, is enabled), and
 // node `follow_nodes[i]` turns as `follow[i]` turns (a wheel, a door leaf). Each of
 // `mirror_nodes` is a mirror: its glass shows the road behind it, and a UI rect can show the
@@ -63,6 +64,7 @@ public:
     std::string paint_material = "paint";
     std::string clip;
     bool hold = false;
+    bool sits = false;
     std::vector<std::string> lamp_nodes;
     Refs<Object> lamps;
     std::vector<std::string> follow_nodes;

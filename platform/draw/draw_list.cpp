@@ -196,7 +196,7 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
                 clip_time = md.hold ? d : d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
             }
         } else if ((lm->idle >= 0 || lm->walk >= 0) && !ctx.at_rest) {
-            auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame);
+            auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame, md.sits);
             clip = st.clip, clip_time = st.time;
         }
         bool follows = false;
@@ -456,6 +456,54 @@ void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out) {
 
 namespace engine {
 
+Sphere lamp_reach(const Lamp& l) {
+    // All of its range, or a narrow cone's part of it.
+    if (l.cos_cutoff > 0.64) { // half-angle under 50 degrees
+        double ca = l.cos_cutoff, sa = std::sqrt(1 - ca * ca);
+        return {l.position + l.direction * (l.range * 0.5),
+                l.range * std::max(0.5, std::hypot(ca - 0.5, sa))};
+    }
+    return {l.position, l.range};
+}
+
+bool ScreenBounds::of_sphere(const Mat4& view, const Mat4& projection, double near_clip, Sphere s) {
+    // In view space (looking down -z), each screen axis on its own: the two tangents from the eye
+    // to the sphere's circle in that axis's plane, or where the circle crosses the near plane
+    // for a tangent behind it (or all of it when the eye is inside).
+    Vec3 c = view.transform_point(s.center);
+    double r = s.radius, near_z = -near_clip;
+    if (c.z - r >= near_z) return false; // wholly behind the near plane
+    double lo[2], hi[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        double a = axis == 0 ? c.x : c.y, z = c.z;
+        double scale = projection.at(axis, axis);
+        double d2 = a * a + z * z, t2 = d2 - r * r;
+        bool inside = t2 <= 0;
+        bool clip = z + r > near_z;
+        double k = clip ? std::sqrt(std::max(0.0, r * r - (near_z - z) * (near_z - z))) : 0;
+        double ndc[2];
+        for (int side = 0; side < 2; ++side) {
+            double sign = side == 0 ? 1 : -1;
+            double pa = 0, pz = 0;
+            bool use_near = inside;
+            if (!inside) {
+                // The tangent point: the centre turned by the tangent's angle, scaled to its length.
+                double t = std::sqrt(t2), len = std::sqrt(d2);
+                double cs = t / len, sn = sign * r / len;
+                pa = (cs * a - sn * z) * cs;
+                pz = (sn * a + cs * z) * cs;
+                use_near = pz > near_z;
+            }
+            if (use_near) pa = a + sign * k, pz = near_z; // a tangent behind means it crosses the plane
+            ndc[side] = scale * pa / std::max(-pz, near_clip);
+        }
+        lo[axis] = std::min(ndc[0], ndc[1]), hi[axis] = std::max(ndc[0], ndc[1]);
+    }
+    x0 = std::max(-1.0, lo[0]), x1 = std::min(1.0, hi[0]);
+    y0 = std::max(-1.0, lo[1]), y1 = std::min(1.0, hi[1]);
+    return x0 <= x1 && y0 <= y1;
+}
+
 LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int tile, int per_tile) {
     LampTiles out;
     out.columns = (width + tile - 1) / tile;
@@ -463,34 +511,11 @@ LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int til
     std::size_t tiles = std::size_t(out.columns) * std::size_t(out.rows);
     out.ids.assign(tiles * std::size_t(per_tile), 0);
     if (list.shaded_lamps.empty() || tiles == 0) return out;
-    Mat4 vp = list.projection * list.view;
     std::vector<float> best(tiles * std::size_t(per_tile), 0.0f);
     for (std::size_t i = 0; i < list.shaded_lamps.size() && i < 255; ++i) {
         const Lamp& l = list.shaded_lamps[i];
-        // The sphere round what the lamp can light: all of its range, or a cone's part of it.
-        Vec3 c = l.position;
-        double r = l.range;
-        if (l.cos_cutoff > 0.64) { // half-angle under 50 degrees
-            double ca = l.cos_cutoff, sa = std::sqrt(1 - ca * ca);
-            c = l.position + l.direction * (l.range * 0.5);
-            r = l.range * std::max(0.5, std::hypot(ca - 0.5, sa));
-        }
-        // Its box's corners on the screen; one behind the eye makes the rect the whole screen.
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        bool behind = false;
-        for (int k = 0; k < 8; ++k) {
-            Vec3 p{c.x + (k & 1 ? r : -r), c.y + (k & 2 ? r : -r), c.z + (k & 4 ? r : -r)};
-            double w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
-            if (w < list.near_clip) {
-                behind = true;
-                break;
-            }
-            double x = (vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3)) / w;
-            double y = (vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3)) / w;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-        if (behind) x0 = y0 = -1, x1 = y1 = 1;
-        if (x1 < -1 || y1 < -1 || x0 > 1 || y0 > 1) continue;
+        ScreenBounds rect;
+        if (!rect.of_sphere(list.view, list.projection, list.near_clip, lamp_reach(l))) continue;
         auto col = [&](double ndc) {
             return std::clamp(int((ndc * 0.5 + 0.5) * width) / tile, 0, out.columns - 1);
         };
@@ -500,8 +525,8 @@ LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int til
         // How much it matters: bright, wide and near ones first.
         double weight = (l.color.x + l.color.y + l.color.z + 0.01) * l.range /
                         ((l.position - list.eye).length() + l.range);
-        for (int ty = row(y0); ty <= row(y1); ++ty)
-            for (int tx = col(x0); tx <= col(x1); ++tx) {
+        for (int ty = row(rect.y0); ty <= row(rect.y1); ++ty)
+            for (int tx = col(rect.x0); tx <= col(rect.x1); ++tx) {
                 std::size_t at =
                     (std::size_t(ty) * std::size_t(out.columns) + std::size_t(tx)) * std::size_t(per_tile);
                 // Insert by weight, dropping the weakest past `per_tile`.

@@ -123,6 +123,21 @@ struct MirrorPicture {
 DrawList build_draw_list(World& world, double aspect, std::set<std::string>& warned,
                          ModelContext* models = nullptr);
 
+struct Sphere {
+    Vec3 center;
+    double radius = 0;
+};
+// What a lamp can light: a sphere round its range, or round a narrow cone's part of it.
+Sphere lamp_reach(const Lamp& lamp);
+
+// A sphere's extent on the screen, in normalised device coordinates (-1..1 each way): exact for
+// the perspective view, the part in front of the near plane only.
+struct ScreenBounds {
+    double x0 = -1, y0 = -1, x1 = 1, y1 = 1;
+    // False when none of it is on the screen.
+    bool of_sphere(const Mat4& view, const Mat4& projection, double near_clip, Sphere s);
+};
+
 // Which lamps light each screen tile of `tile` pixels: at most `per_tile` of them, the ones that
 // matter most there, so a pixel's cost does not grow with the lamps of the street. `ids` holds
 // `per_tile` bytes a tile, row by row from the bottom left as GL counts: an index into
@@ -149,6 +164,13 @@ struct SunShadow {
         Vec3 d = p - center;
         Vec3 across = d - to_sun * dot(d, to_sun);
         return across.length() < radius + extent && dot(d, to_sun) > -radius - extent;
+    }
+    // Whether the map reaches anything at `p` within `extent` metres: its square across the
+    // sun's rays (inside the circle round it), not past its far end.
+    bool receives(Vec3 p, double extent) const {
+        Vec3 d = p - center;
+        Vec3 across = d - to_sun * dot(d, to_sun);
+        return across.length() < radius * 1.42 + extent && dot(d, to_sun) > -radius - extent;
     }
 };
 SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size);

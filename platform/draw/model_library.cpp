@@ -128,7 +128,6 @@ void make_batches(LoadedModel& lm) {
                 b.blend = true;
                 b.alpha = mat.alpha;
                 append(b, m, p, Mat4{});
-                b.center = (p.min + p.max) * 0.5;
                 lm.glass.push_back(int(lm.batches.size()));
                 lm.batches.push_back(std::move(b));
                 continue;
@@ -153,6 +152,18 @@ void make_batches(LoadedModel& lm) {
     if (!still.indices.empty()) {
         lm.still = int(lm.batches.size());
         lm.batches.push_back(std::move(still));
+    }
+    for (ModelBatch& b : lm.batches) {
+        Vec3 lo{1e30, 1e30, 1e30}, hi = lo * -1.0;
+        for (std::size_t v = 0; v + 2 < b.vertices.size(); v += ModelBatch::kFloats) {
+            Vec3 p{b.vertices[v], b.vertices[v + 1], b.vertices[v + 2]};
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        if (lo.x > hi.x) continue;
+        b.center = (lo + hi) * 0.5;
+        // A skinned mesh's limbs swing past its rest pose.
+        b.radius = (hi - lo).length() * (b.skinned ? 0.75 : 0.5);
     }
 }
 
@@ -211,7 +222,7 @@ const LoadedModel* ModelLibrary::get(const std::string& name, Log& log) {
 }
 
 const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedModel& model, Vec3 position,
-                                                double dt, std::uint64_t frame) {
+                                                double dt, std::uint64_t frame, bool sits) {
     auto [it, fresh] = states_.try_emplace(key);
     State& s = it->second;
     if (fresh || frame > s.frame + 1) {
@@ -227,11 +238,17 @@ const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedMo
     s.speed += (ground - s.speed) * std::min(1.0, dt * 8);
     int want = model.idle;
     double rate = 1;
-    if (model.step_up >= 0 && moved.y / dt > 0.2) {
+    if (s.seated) {
+        want = model.sit;
+    } else if (model.step_up >= 0 && moved.y / dt > 0.2) {
         want = model.step_up;
     } else if (model.walk >= 0 && s.speed > 0.25) {
         want = model.walk;
         rate = s.speed / model.walk_speed;
+        s.walked = true;
+    } else if (sits && s.walked && model.sit >= 0) {
+        s.seated = true;
+        want = model.sit;
     }
     if (want != s.clip) {
         s.clip = want;
@@ -241,7 +258,10 @@ const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedMo
     }
     if (s.clip >= 0) {
         double d = model.data.animations[std::size_t(s.clip)].duration;
-        if (d > 0 && s.clip != model.step_up) s.time = std::fmod(s.time, d);
+        if (s.clip == model.sit)
+            s.time = std::min(s.time, d); // sat down: held there
+        else if (d > 0 && s.clip != model.step_up)
+            s.time = std::fmod(s.time, d);
     }
     return s;
 }

@@ -60,6 +60,7 @@
     X(PFNGLENABLEPROC, glEnable)                                                                             \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                           \
     X(PFNGLFINISHPROC, glFinish)                                                                             \
+    X(PFNGLFLUSHPROC, glFlush)                                                                               \
     X(PFNGLFRONTFACEPROC, glFrontFace)                                                                       \
     X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                                     \
     X(PFNGLGENTEXTURESPROC, glGenTextures)                                                                   \
@@ -157,6 +158,7 @@ extern BusgameGl busgame_gl;
 #define glEnable busgame_gl.glEnable
 #define glEnableVertexAttribArray busgame_gl.glEnableVertexAttribArray
 #define glFinish busgame_gl.glFinish
+#define glFlush busgame_gl.glFlush
 #define glFrontFace busgame_gl.glFrontFace
 #define glGenBuffers busgame_gl.glGenBuffers
 #define glGenTextures busgame_gl.glGenTextures

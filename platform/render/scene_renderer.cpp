@@ -40,6 +40,7 @@ SceneRenderer::SceneRenderer(const char* version) {
     Uniforms none{};
     sky_ = gl::program(version, shaders::kSkyVertex, shaders::kSkyFragment, "sky");
     glow_ = gl::program(version, shaders::kGlowVertex, shaders::kGlowFragment, "glow");
+    fxaa_ = gl::program(version, shaders::kSmoothVertex, shaders::kSmoothFragment, "edge smoothing");
     (void)none;
 
     glGenBuffers(1, &instances_);
@@ -145,11 +146,11 @@ SceneRenderer::~SceneRenderer() {
     }
     if (mirror_program_) glDeleteProgram(mirror_program_);
     if (mirror_instances_) glDeleteBuffers(1, &mirror_instances_);
-    for (GLuint* fb : {&target_, &resolve_, &shadow_fbo_})
+    for (GLuint* fb : {&target_, &shadow_fbo_})
         if (*fb) glDeleteFramebuffers(1, fb);
-    for (GLuint* rb : {&target_colour_, &target_depth_, &resolve_colour_})
-        if (*rb) glDeleteRenderbuffers(1, rb);
-    for (GLuint* t : {&textures_, &tiles_, &shadow_map_})
+    if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
+    if (fxaa_) glDeleteProgram(fxaa_);
+    for (GLuint* t : {&textures_, &tiles_, &shadow_map_, &target_colour_})
         if (*t) glDeleteTextures(1, t);
     for (Mesh& m : meshes_) {
         glDeleteBuffers(1, &m.vertices);
@@ -339,26 +340,49 @@ SceneRenderer::GpuModel& SceneRenderer::upload(const LoadedModel& model) {
     return g;
 }
 
+SceneRenderer::Lighting SceneRenderer::light_for(Vec3 center, double radius, const SunShadow* sun) const {
+    Lighting l;
+    l.shadows = sun && sun->receives(center, radius);
+    for (const Sphere& s : lamp_reach_)
+        if ((s.center - center).length() < s.radius + radius) {
+            l.lamps = true;
+            break;
+        }
+    return l;
+}
+
 void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
     // All of the frame's instances into one buffer each, in the order of the draws: the
     // untextured and textured ones of each batch apart (a software renderer samples a texture
-    // for every pixel of a program that has one, used or not), then the shadow casters again.
+    // for every pixel of a program that has one, used or not), and those by the light they
+    // take; then the shadow casters again.
     staged_.clear();
     draws_.clear();
     casters_.clear();
+    std::vector<int> light;
     // Solids before planes (the last kind: the ground is mostly hidden behind the solids),
     // see-through ones last.
     for (bool transparent : {false, true})
         for (std::size_t k = 0; k < kShapeKinds; ++k)
             for (std::size_t p = 0; p < kPatterns; ++p) {
                 auto& batch = (transparent ? list.transparent : list.opaque)[k][p];
-                for (bool textured : {false, true}) {
-                    std::size_t first = staged_.size();
-                    for (const DrawInstance& d : batch)
-                        if ((d.size[3] > 0.5f) == textured) staged_.push_back(d);
-                    if (staged_.size() > first)
-                        draws_.push_back({k, p, first, staged_.size() - first, transparent, textured});
+                if (batch.empty()) continue;
+                light.clear();
+                for (const DrawInstance& d : batch) {
+                    double r =
+                        bounding_radius(static_cast<Shape::Kind>(k), {d.size[0], d.size[1], d.size[2]});
+                    light.push_back(light_for({d.model[3], d.model[7], d.model[11]}, r, sun).index());
                 }
+                for (bool textured : {false, true})
+                    for (int l = 0; l < 4; ++l) {
+                        std::size_t first = staged_.size();
+                        for (std::size_t i = 0; i < batch.size(); ++i)
+                            if ((batch[i].size[3] > 0.5f) == textured && light[i] == l)
+                                staged_.push_back(batch[i]);
+                        if (staged_.size() > first)
+                            draws_.push_back({k, p, first, staged_.size() - first, transparent, textured,
+                                              Lighting{(l & 1) != 0, (l & 2) != 0}});
+                    }
             }
     // Casters: what stands up. The ground, roads and pavements take shadows but casting them
     // would fill the whole map for nothing.
@@ -370,7 +394,8 @@ void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
                 double extent = std::max({d.size[0], d.size[1], d.size[2]});
                 if (sun->may_shade({d.model[3], d.model[7], d.model[11]}, extent)) staged_.push_back(d);
             }
-        if (staged_.size() > first) casters_.push_back({k, 0, first, staged_.size() - first, false, false});
+        if (staged_.size() > first)
+            casters_.push_back({k, 0, first, staged_.size() - first, false, false, {}});
     }
     if (!staged_.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, instances_);
@@ -379,19 +404,76 @@ void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
         glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW); // a fresh buffer each frame
         glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staged_.data());
     }
+    stage_models(list, sun);
+}
+
+void SceneRenderer::stage_models(const DrawList& list, const SunShadow* sun) {
     model_staged_.clear();
+    model_opaque_.clear();
+    model_transparent_.clear();
     model_casters_.clear();
-    for (auto* group : {&list.model_opaque, &list.model_transparent})
-        for (const ModelDraw& d : *group)
-            model_staged_.push_back(d.instance);
-    // The models' casters after them: the solid ones near enough to shadow what the map covers.
+    auto sphere = [](const ModelDraw& d, Vec3& center) {
+        const float* m = d.instance.model;
+        const ModelBatch& b = d.model->batches[std::size_t(d.batch)];
+        center = {m[0] * b.center.x + m[1] * b.center.y + m[2] * b.center.z + m[3],
+                  m[4] * b.center.x + m[5] * b.center.y + m[6] * b.center.z + m[7],
+                  m[8] * b.center.x + m[9] * b.center.y + m[10] * b.center.z + m[11]};
+        double grow = std::max(
+            {std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
+        return b.radius * grow;
+    };
+    // Opaque ones come grouped by primitive; each group's instances by the light they take.
+    const auto& opaque = list.model_opaque;
+    std::vector<int> light;
+    for (std::size_t i = 0; i < opaque.size();) {
+        const ModelDraw& d = opaque[i];
+        std::size_t n = 1;
+        if (d.joints < 0)
+            while (i + n < opaque.size() && opaque[i + n].model == d.model &&
+                   opaque[i + n].batch == d.batch && opaque[i + n].joints < 0)
+                ++n;
+        light.clear();
+        for (std::size_t j = i; j < i + n; ++j) {
+            Vec3 c;
+            double r = sphere(opaque[j], c);
+            light.push_back(light_for(c, r, sun).index());
+        }
+        for (int l = 0; l < 4; ++l) {
+            std::size_t first = model_staged_.size();
+            const ModelDraw* head = nullptr;
+            for (std::size_t j = 0; j < n; ++j)
+                if (light[j] == l) {
+                    if (!head) head = &opaque[i + j];
+                    model_staged_.push_back(opaque[i + j].instance);
+                }
+            if (head)
+                model_opaque_.push_back(
+                    {head, first, model_staged_.size() - first, {(l & 1) != 0, (l & 2) != 0}});
+        }
+        i += n;
+    }
+    // See-through ones one by one, far to near as they come.
+    for (const ModelDraw& d : list.model_transparent) {
+        Vec3 c;
+        double r = sphere(d, c);
+        model_transparent_.push_back({&d, model_staged_.size(), 1, light_for(c, r, sun)});
+        model_staged_.push_back(d.instance);
+    }
+    // The casters: the solid ones near enough to shadow what the map covers.
     if (sun)
-        for (const ModelDraw& d : list.model_opaque) {
+        for (std::size_t i = 0; i < opaque.size(); ++i) {
+            const ModelDraw& d = opaque[i];
             const float* m = d.instance.model;
             double grow = std::max(
                 {std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
             if (!sun->may_shade({m[3], m[7], m[11]}, d.model->radius * grow + 1)) continue;
-            model_casters_.push_back(d);
+            auto& runs = model_casters_;
+            if (!runs.empty() && d.joints < 0 && runs.back().draw->joints < 0 &&
+                runs.back().draw->model == d.model && runs.back().draw->batch == d.batch &&
+                runs.back().first + runs.back().count == model_staged_.size())
+                ++runs.back().count;
+            else
+                runs.push_back({&d, model_staged_.size(), 1, {}});
             model_staged_.push_back(d.instance);
         }
     if (!model_staged_.empty()) {
@@ -420,7 +502,8 @@ void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
     for (const Draw& d : draws_) {
         if (d.transparent != transparent) continue;
         std::size_t v =
-            d.pattern + kPatterns * ((f.lamps ? 1 : 0) + (f.shadows ? 2 : 0) + (d.textured ? 4 : 0));
+            d.pattern + kPatterns * ((f.lamps && d.light.lamps ? 1 : 0) +
+                                     (f.shadows && d.light.shadows ? 2 : 0) + (d.textured ? 4 : 0));
         if (v != program) {
             program = v;
             glUseProgram(shape_program(v));
@@ -435,26 +518,15 @@ void SceneRenderer::draw_shapes(const Frame& f, bool transparent) {
     }
 }
 
-void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only) {
-    const auto& draws = depth_only    ? model_casters_
-                        : transparent ? list.model_transparent
-                                      : list.model_opaque;
-    if (draws.empty()) return;
-    std::size_t first = depth_only    ? list.model_opaque.size() + list.model_transparent.size()
-                        : transparent ? list.model_opaque.size()
-                                      : 0;
+void SceneRenderer::draw_models(const DrawList& list, const Frame& f, const std::vector<ModelRun>& runs,
+                                bool depth_only) {
     std::size_t program = models_.size();
-    for (std::size_t i = 0; i < draws.size();) {
-        const ModelDraw& d = draws[i];
-        // A run of the same primitive, unskinned, is one instanced draw.
-        std::size_t run = 1;
-        if (d.joints < 0 && !transparent)
-            while (i + run < draws.size() && draws[i + run].model == d.model &&
-                   draws[i + run].batch == d.batch && draws[i + run].joints < 0)
-                ++run;
+    for (const ModelRun& r : runs) {
+        const ModelDraw& d = *r.draw;
         std::size_t skin = d.joints >= 0 ? 1 : 0;
         bool textured = d.model->batches[std::size_t(d.batch)].textured;
-        std::size_t v = skin + (f.lamps ? 2 : 0) + (f.shadows ? 4 : 0) + (textured ? 8 : 0);
+        std::size_t v = skin + (f.lamps && r.light.lamps ? 2 : 0) + (f.shadows && r.light.shadows ? 4 : 0) +
+                        (textured ? 8 : 0);
         const Uniforms* u = nullptr;
         if (depth_only) {
             if (!model_depth_[skin]) {
@@ -493,9 +565,8 @@ void SceneRenderer::draw_models(const DrawList& list, const Frame& f, bool trans
         for (GLuint a = 0; a < 5; ++a)
             glVertexAttribPointer(
                 7 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
-                reinterpret_cast<const void*>((first + i) * sizeof(ModelInstance) + a * 4 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, gp.count, GL_UNSIGNED_INT, nullptr, GLsizei(run));
-        i += run;
+                reinterpret_cast<const void*>(r.first * sizeof(ModelInstance) + a * 4 * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, gp.count, GL_UNSIGNED_INT, nullptr, GLsizei(r.count));
     }
 }
 
@@ -525,7 +596,7 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
     for (const Draw& d : casters_) {
         draw_instances(d);
     }
-    draw_models(list, f, false, true);
+    draw_models(list, f, model_casters_, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
 }
@@ -558,53 +629,63 @@ void SceneRenderer::draw(const DrawList& list, int width, int height, double tim
     draw_mirrors(list, time);
     int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
     if (scale >= 1) w = width, h = height;
-    int samples = samples_ > 1 ? samples_ : 0;
-    if ((scale >= 1 && samples == 0) || !list.has_camera) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return draw_view(list, width, height, time);
-    }
-    if (w != target_w_ || h != target_h_ || samples != target_samples_) {
-        if (!target_) {
-            glGenFramebuffers(1, &target_);
-            glGenRenderbuffers(1, &target_colour_);
-            glGenRenderbuffers(1, &target_depth_);
-            glGenFramebuffers(1, &resolve_);
-            glGenRenderbuffers(1, &resolve_colour_);
-        }
-        glBindRenderbuffer(GL_RENDERBUFFER, target_colour_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, target_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_colour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
-        // A multisampled view is resolved at its own size before it is stretched.
-        glBindRenderbuffer(GL_RENDERBUFFER, resolve_colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolve_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_colour_);
-        target_w_ = w, target_h_ = h, target_samples_ = samples;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, target_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        samples_ = 0; // not on this GL: plain from now on
-        return draw_view(list, width, height, time);
-    }
+    bool offscreen = list.has_camera && (smooth_ || w != width || h != height);
+    if (offscreen && !make_target(w, h)) offscreen = smooth_ = false; // not on this GL: plain from now on
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? target_ : 0);
+    if (!offscreen) return draw_view(list, width, height, time);
     draw_view(list, w, h, time);
-    GLuint from = target_;
-    if (samples && (w != width || h != height)) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        from = resolve_;
+    present(width, height);
+}
+
+bool SceneRenderer::make_target(int w, int h) {
+    if (target_ && w == target_w_ && h == target_h_) return true;
+    if (!target_) {
+        glGenFramebuffers(1, &target_);
+        glGenTextures(1, &target_colour_);
+        glGenRenderbuffers(1, &target_depth_);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                      w == width ? GL_NEAREST : GL_LINEAR);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, target_colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_colour_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target_w_ = ok ? w : 0, target_h_ = ok ? h : 0;
+    return ok;
+}
+
+// The off-screen view onto the window: its edges smoothed (and stretched, when it was drawn
+// smaller), or only stretched.
+void SceneRenderer::present(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
+    if (!smooth_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
+        glBlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          target_w_ == width ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(fxaa_);
+    glUniform1i(glGetUniformLocation(fxaa_, "u_view"), 0);
+    glUniform2f(glGetUniformLocation(fxaa_, "u_scale"), float(target_w_) / float(width),
+                float(target_h_) / float(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, target_colour_);
+    glBindVertexArray(sky_vao_); // no attributes: the triangle comes from the vertex number
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
 }
 
 void SceneRenderer::draw_view(const DrawList& list, int width, int height, double time) {
@@ -631,6 +712,10 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
         f.shadows = list.shadows && shadow_size_ > 0 && sun > 0.02;
         SunShadow s;
         if (f.shadows) s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
+        lamp_reach_.clear();
+        if (lamp_strength(list) > 0)
+            for (std::size_t i = 0; i < list.shaded_lamps.size() && i < shaders::kMaxLamps; ++i)
+                lamp_reach_.push_back(lamp_reach(list.shaded_lamps[i]));
         stage(list, f.shadows ? &s : nullptr);
         if (f.shadows) {
             draw_shadow_map(list, s.view_projection);
@@ -663,7 +748,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     // Near to far, roughly, so a software renderer's depth test skips more hidden pixels: the
     // models (the bus, the riders, the facades along the street) before the shapes, whose
     // ground planes come last; the sky after all of them.
-    draw_models(list, f, false, false);
+    draw_models(list, f, model_opaque_, false);
     draw_mirror_faces(list, f);
     draw_shapes(f, false);
     draw_sky(list);
@@ -671,7 +756,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     draw_shapes(f, true);
-    draw_models(list, f, true, false);
+    draw_models(list, f, model_transparent_, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

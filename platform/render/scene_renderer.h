@@ -1,8 +1,8 @@
 #pragma once
 // Draws a frame's draw list with GL: the sun's shadow map, the sky, the shapes (one instanced
-// draw per shape kind and pattern), the models (one instanced draw per primitive, a draw per
-// skinned figure), lamps' glow, smoothed edges. Meshes and textures are made once, when the
-// renderer is; models when first drawn.
+// draw per shape kind, pattern and light), the models (one instanced draw per primitive, a draw
+// per skinned figure), lamps' glow, then the edges smoothed on the way to the window. Meshes and
+// textures are made once, when the renderer is; models when first drawn.
 #include <array>
 #include <map>
 #include <string>
@@ -25,8 +25,10 @@ public:
     // A `scale` below 1 draws the view at that fraction of the size and stretches it over the
     // window: fewer pixels to shade on a slow renderer.
     void draw(const DrawList& list, int width, int height, double time, double scale = 1);
-    // Edge smoothing by multisampling: 0 or 1 for none, else samples per pixel (what the GL has).
-    void set_samples(int samples) { samples_ = samples; }
+    // Edge smoothing (off unless asked): the view is drawn off screen and its high-contrast edges
+    // blended across on the way to the window. Multisampling costs a software renderer twice the
+    // frame; this pass a third more.
+    void set_smoothing(bool on) { smooth_ = on; }
     // The texture of mirror `name`'s picture as last drawn (0 for none), for the UI to show.
     GLuint mirror_texture(std::string_view name) const;
 
@@ -61,14 +63,31 @@ private:
     void draw_shadow_map(const DrawList& list, const Mat4& sun_view_projection);
     void upload_tiles(const DrawList& list, int width, int height, Frame& f);
 
+    // What a draw's pixels pay for: a software renderer runs every line of a shader for every
+    // pixel, branches or not, so a thing no lamp reaches is drawn without the lamps, and one the
+    // shadow map does not cover without the shadow lookup.
+    struct Lighting {
+        bool lamps = false, shadows = false;
+        int index() const { return (lamps ? 1 : 0) + (shadows ? 2 : 0); }
+    };
     struct Draw {
         std::size_t kind, pattern, first, count;
         bool transparent, textured;
+        Lighting light;
     };
+    // A run of one model primitive's instances: one draw (skinned ones one each).
+    struct ModelRun {
+        const ModelDraw* draw;
+        std::size_t first, count;
+        Lighting light;
+    };
+    Lighting light_for(Vec3 center, double radius, const SunShadow* sun) const;
     void stage(const DrawList& list, const SunShadow* sun);
+    void stage_models(const DrawList& list, const SunShadow* sun);
     void draw_shapes(const Frame& f, bool transparent);
     void draw_instances(const Draw& d);
-    void draw_models(const DrawList& list, const Frame& f, bool transparent, bool depth_only);
+    void draw_models(const DrawList& list, const Frame& f, const std::vector<ModelRun>& runs,
+                     bool depth_only);
 
     struct GpuPrimitive {
         GLuint vao = 0, vertices = 0, indices = 0;
@@ -109,18 +128,21 @@ private:
     GLsizeiptr capacity_ = 0, model_capacity_ = 0;
     std::vector<DrawInstance> staged_;
     std::vector<ModelInstance> model_staged_;
-    std::vector<ModelDraw> model_casters_;
+    std::vector<ModelRun> model_opaque_, model_transparent_, model_casters_;
     std::vector<Draw> draws_, casters_;
+    std::vector<Sphere> lamp_reach_; // this frame's shaded lamps, empty by day
     std::array<Mesh, kShapeKinds> meshes_;
     std::map<const LoadedModel*, GpuModel> gpu_models_;
     std::array<float, 8> texture_scale_{};
     GLuint textures_ = 0, tiles_ = 0;
     GLuint shadow_fbo_ = 0, shadow_map_ = 0;
     int shadow_size_ = 0;
-    // The view drawn off screen: smaller (scaled), multisampled, or both; blitted to the window.
-    GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0, resolve_ = 0, resolve_colour_ = 0;
-    int target_w_ = 0, target_h_ = 0, target_samples_ = 0;
-    int samples_ = 0;
+    // The view drawn off screen (to be smoothed, or smaller and stretched), then onto the window.
+    bool make_target(int w, int h);
+    void present(int width, int height);
+    GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0, fxaa_ = 0;
+    int target_w_ = 0, target_h_ = 0;
+    bool smooth_ = false;
 };
 
 } // namespace engine

@@ -163,6 +163,11 @@ out vec4 frag;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 float band(float x, float width) { return step(abs(x), width); }
 
+#if PATTERN == 4
+uniform float u_night; // 0 by day .. 1 at night
+float window_glow = 0.0;
+#endif
+
 #if PATTERN
 // The pattern's weight at this point: 0 the base colour, 1 the pattern colour.
 float pattern() {
@@ -179,11 +184,13 @@ float pattern() {
     return step(0.5, fract(uv.x));
 #elif PATTERN == 3 // checker
     return mod(floor(uv.x) + floor(uv.y), 2.0);
-#elif PATTERN == 4 // windows on the walls, a plain roof
+#elif PATTERN == 4 // windows on the walls, a plain roof; most of them lit at night
     if (top) return 0.0;
     vec2 cell = fract(uv);
     float lit = step(0.35, hash(floor(uv)));
-    return band(cell.x - 0.5, 0.28) * band(cell.y - 0.55, 0.25) * (0.55 + 0.45 * lit);
+    float pane = band(cell.x - 0.5, 0.28) * band(cell.y - 0.55, 0.25);
+    window_glow = pane * lit * u_night;
+    return pane * (0.55 + 0.45 * lit);
 #elif PATTERN == 5 // grass: patches of two greens
     return (hash(floor(v_metres * 1.7)) * 0.6 + hash(floor(v_metres * 0.45)) * 0.4) * 0.55;
 #elif PATTERN == 6 // water: moving ripples
@@ -262,7 +269,11 @@ void main() {
 #if LAMPS
     light += lamplight();
 #endif
-    vec3 c = to_display(albedo * light + v_emissive.rgb);
+    vec3 glow = v_emissive.rgb;
+#if PATTERN == 4
+    glow += vec3(0.9, 0.62, 0.3) * window_glow; // warm rooms behind the panes
+#endif
+    vec3 c = to_display(albedo * light + glow);
     float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
     frag = vec4(mix(c, u_fog_color, fog), v_color.a);
 }
@@ -326,6 +337,44 @@ void main() {
     float d = 1.0 - length(v_corner);
     if (d <= 0.0) discard;
     frag = vec4(v_color * d * d, 1.0);
+}
+)";
+
+// Edge smoothing in one pass over the finished view, FXAA's local part: a pixel whose brightness
+// stands out from its four neighbours' is blended towards the one across the edge, by how much of
+// it the edge seems to cover. Unfiltered reads only: a software renderer pays several times as
+// much for each filtered one.
+const char* const kSmoothVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kSmoothFragment = R"(
+uniform sampler2D u_view;
+uniform vec2 u_scale; // the view's pixels per window pixel
+out vec4 frag;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    ivec2 last = textureSize(u_view, 0) - 1;
+    ivec2 p = min(ivec2(gl_FragCoord.xy * u_scale), last);
+    vec3 m = texelFetch(u_view, p, 0).rgb;
+    vec3 n = texelFetch(u_view, min(p + ivec2(0, 1), last), 0).rgb;
+    vec3 s = texelFetch(u_view, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
+    vec3 e = texelFetch(u_view, min(p + ivec2(1, 0), last), 0).rgb;
+    vec3 w = texelFetch(u_view, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+    float lm = luma(m), ln = luma(n), ls = luma(s), le = luma(e), lw = luma(w);
+    float lo = min(lm, min(min(ln, ls), min(le, lw)));
+    float hi = max(lm, max(max(ln, ls), max(le, lw)));
+    float range = hi - lo;
+    float cover = clamp(abs(0.25 * (ln + ls + le + lw) - lm) / max(range, 1e-4), 0.0, 1.0);
+    cover = smoothstep(0.0, 1.0, cover);
+    // Faint contrast is texture, not an edge.
+    float amount = cover * cover * 0.75 * step(max(0.05, 0.15 * hi), range);
+    bool horizontal = abs(ln + ls - 2.0 * lm) >= abs(le + lw - 2.0 * lm);
+    vec3 across = horizontal ? (abs(ln - lm) >= abs(ls - lm) ? n : s) : (abs(le - lm) >= abs(lw - lm) ? e : w);
+    frag = vec4(mix(m, across, 0.5 * amount), 1.0);
 }
 )";
 

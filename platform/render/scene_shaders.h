@@ -15,6 +15,8 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kGlowVertex;
 extern const char* const kGlowFragment;
+extern const char* const kSmoothVertex;
+extern const char* const kSmoothFragment;
 
 // Screen tiles of the lamp lists, in pixels; a tile keeps this many, strongest first (the
 // surface shader lights with the first two).

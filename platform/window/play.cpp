@@ -285,6 +285,13 @@ bool PlaySession::start() {
     world.log().info("window: " + s.window->description());
     try {
         s.scene = std::make_unique<SceneRenderer>(s.window->glsl_version());
+        // Auto: smoothed unless the GL is a software renderer (there the pass costs a third of
+        // the frame) or does not say what it is (a browser's WebGL hides it).
+        const std::string& gl = s.window->description();
+        bool unsure = false;
+        for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "WebGL"})
+            unsure = unsure || gl.find(name) != std::string::npos;
+        s.scene->set_smoothing(options.smooth_edges == "on" || (options.smooth_edges == "auto" && !unsure));
     } catch (const std::exception& e) {
         std::cerr << "busgame: no renderer on " << s.window->description() << ": " << e.what() << "\n";
         s.window.reset();

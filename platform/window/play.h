@@ -23,9 +23,10 @@ struct PlayOptions {
     std::string script;       // a file of timed input events
     std::string scene;        // start here (a build-list name or a scene file) instead of build index 0
     bool pause_on_focus_loss = true;
-    double render_scale = 1;      // the 3D view's share of the window's size
-    std::string audio_driver;     // SDL's audio driver ("dummy" for none); empty: SDL's choice
-    const KeyMap* keys = nullptr; // what the keys and controller buttons do; null: nothing
+    double render_scale = 1;           // the 3D view's share of the window's size
+    std::string smooth_edges = "auto"; // the 3D view's edges smoothed: on, off, auto (not in software)
+    std::string audio_driver;          // SDL's audio driver ("dummy" for none); empty: SDL's choice
+    const KeyMap* keys = nullptr;      // what the keys and controller buttons do; null: nothing
     // Set, the run is driven from outside (a replay): called before each frame instead of timing
     // it by the clock, it sets the frame time and feeds the frame's events, and false ends the
     // run; nothing is loaded at the start, and the window's keys and pointers stay out of the game

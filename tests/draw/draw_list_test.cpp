@@ -155,3 +155,124 @@ TEST(Frustum, SeesWhatIsInFrontWithinTheClips) {
 }
 
 } // namespace
+
+namespace {
+
+// The screen rect of a sphere against a brute-force one: points of its surface and of its
+// disc on the near plane, those in front of the near plane projected.
+TEST(ScreenBounds, AreTheSpheresVisiblePartOnTheScreen) {
+    const double near_clip = 0.3;
+    Mat4 projection = perspective(60, 16.0 / 9.0, near_clip, 500);
+    Mat4 view = view_matrix({0, 0, 0}, Quat{});
+    Mat4 vp = projection * view;
+    struct Case {
+        Vec3 center;
+        double radius;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 0, 20}, 2, "ahead"},
+        {{8, 3, 15}, 4, "ahead, off to the side"},
+        {{-3, 5, 1}, 6, "crossing the near plane beside the eye"},
+        {{3, 0, 1}, 2, "one tangent behind the near plane, on the right"},
+        {{-3, 0.5, 1}, 2, "one tangent behind the near plane, on the left"},
+        {{2, 6, -3}, 5, "mostly behind, reaching past the eye"},
+        {{0.5, 0.2, 0.5}, 3, "round the eye"},
+        {{-30, 0, 10}, 4, "off the screen to the left"},
+        {{0, 0, -10}, 3, "behind"},
+    };
+    for (const Case& c : cases) {
+        double x0 = 2, y0 = 2, x1 = -2, y1 = -2;
+        auto add = [&](Vec3 p) {
+            Vec3 v = view.transform_point(p);
+            if (v.z > -near_clip) return;
+            double w = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+            double x = (vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3)) / w;
+            double y = (vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3)) / w;
+            x0 = std::min(x0, std::max(-1.0, x)), x1 = std::max(x1, std::min(1.0, x));
+            y0 = std::min(y0, std::max(-1.0, y)), y1 = std::max(y1, std::min(1.0, y));
+        };
+        const int n = 400;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= n / 2; ++j) {
+                double a = 2 * kPi * i / n, b = kPi * j / (n / 2);
+                add(c.center +
+                    Vec3{std::sin(b) * std::cos(a), std::cos(b), std::sin(b) * std::sin(a)} * c.radius);
+                // The disc where the near plane cuts it (the view looks along +z here).
+                double dz = near_clip + 1e-6 - c.center.z;
+                if (std::abs(dz) < c.radius) {
+                    double k = std::sqrt(c.radius * c.radius - dz * dz) * j / (n / 2);
+                    add({c.center.x + k * std::cos(a), c.center.y + k * std::sin(a), near_clip + 1e-6});
+                }
+            }
+        ScreenBounds s;
+        bool seen = s.of_sphere(view, projection, near_clip, {c.center, c.radius});
+        bool brute = x0 <= x1 && y0 <= y1 && x1 > -1 && x0 < 1 && y1 > -1 && y0 < 1;
+        ASSERT_EQ(seen, brute) << c.what;
+        if (!seen) continue;
+        EXPECT_NEAR(s.x0, x0, 0.02) << c.what;
+        EXPECT_NEAR(s.x1, x1, 0.02) << c.what;
+        EXPECT_NEAR(s.y0, y0, 0.02) << c.what;
+        EXPECT_NEAR(s.y1, y1, 0.02) << c.what;
+    }
+}
+
+// A street lamp that reaches past the camera lights the tiles it can reach, not the whole screen.
+TEST(LampTiles, ALampBesideTheCameraLightsOnlyItsSide) {
+    DrawList list;
+    list.has_camera = true;
+    list.near_clip = 0.3;
+    list.view = view_matrix({0, 0, 0}, Quat{});
+    list.projection = perspective(60, 16.0 / 9.0, list.near_clip, 500);
+    Lamp lamp;
+    lamp.position = {10, 4, 6}; // its range reaches behind the camera
+    lamp.range = 8;
+    lamp.color = {1, 1, 1};
+    list.shaded_lamps = {lamp};
+    LampTiles t = assign_lamp_tiles(list, 1280, 720, 64, 4);
+    ASSERT_EQ(t.columns, 20);
+    ASSERT_EQ(t.rows, 12);
+    EXPECT_GT(t.lit_tiles, 0);
+    EXPECT_LT(t.lit_tiles, t.columns * t.rows / 2) << "the lamp is off to the right";
+    auto lit = [&](int col, int row) { return t.ids[std::size_t((row * t.columns + col) * 4)] != 0; };
+    EXPECT_TRUE(lit(t.columns - 1, t.rows - 1)) << "top right";
+    EXPECT_FALSE(lit(0, 0)) << "bottom left";
+    list.view = view_matrix({0, 0, 0}, Quat::euler(0, 180, 0)); // looking away
+    EXPECT_EQ(assign_lamp_tiles(list, 1280, 720, 64, 4).lit_tiles, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the sun's map covers decides which draws look their shadows up: anything the map's square
+// reaches (its corners too), nothing past its far end or off to the side.
+TEST(SunShadowMap, ReceiversAreWhatItsSquareCovers) {
+    DrawList list;
+    list.has_camera = true;
+    list.eye = {0, 2, 0};
+    list.view = view_matrix(list.eye, Quat{});
+    list.projection = perspective(60, 16.0 / 9.0, 0.3, 500);
+    Vec3 to_sun = Vec3{0.35, 0.8, -0.45}.normalized();
+    SunShadow s = fit_sun_shadow(list, to_sun, 45, 60, 768);
+    Mat4 m = s.lookup;
+    auto in_map = [&](Vec3 p) {
+        Vec3 q = m.transform_point(p);
+        return q.x > 0 && q.x < 1 && q.y > 0 && q.y < 1 && q.z < 1;
+    };
+    // Points of the map's own square (seen from the sun), and a little past it.
+    Vec3 lx = cross(Vec3{0, 1, 0}, to_sun).normalized(), ly = cross(to_sun, lx);
+    for (double u : {-1.05, -0.99, 0.0, 0.99, 1.05})
+        for (double v : {-1.05, -0.99, 0.0, 0.99, 1.05}) {
+            Vec3 p = s.center + (lx * u + ly * v) * s.radius;
+            if (in_map(p)) {
+                EXPECT_TRUE(s.receives(p, 0.1)) << u << ", " << v;
+            }
+        }
+    EXPECT_TRUE(s.receives(s.center + (lx + ly) * (s.radius * 0.99), 0)) << "a corner of the square";
+    EXPECT_FALSE(s.receives(s.center + lx * (s.radius * 1.5), 0.5)) << "off to the side";
+    EXPECT_FALSE(s.receives(s.center - to_sun * (s.radius * 1.2), 1)) << "past the far end";
+    EXPECT_TRUE(s.receives(s.center + lx * (s.radius * 1.5), s.radius)) << "big enough to reach in";
+}
+
+} // namespace
