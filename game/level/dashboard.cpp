@@ -16,6 +16,12 @@ void GameManager::indicator(bool GameManager::*own, void (MusicCntrl::*on)(), vo
     left = right = hazards = false;
     this->*own = now;
     indicatorSound->set_active(now);
+    // The modes' lamps going dark before the one coming on: the scene may hang a lamp on two
+    // modes (the hazards light both sides), and switching straight between them leaves it lit.
+    const bool modes[] = {left, right, hazards};
+    for (bool lit : {false, true})
+        for (std::size_t i = 0; i < indicatorLamps.size() && i < std::size(modes); ++i)
+            if (modes[i] == lit && indicatorLamps[i].get()) indicatorLamps[i]->set_active(lit);
     MusicCntrl& director = *MusicCntrl::instance;
     (director.*(now ? on : off))();
 }

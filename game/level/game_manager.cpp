@@ -242,6 +242,7 @@ void GameManager::describe(engine::Schema<GameManager>& s) {
     s.field("levelCash", &GameManager::levelCash);
     s.field("completeSummary", &GameManager::completeSummary);
     s.field("failReason", &GameManager::failReason);
+    s.field("indicatorLamps", &GameManager::indicatorLamps);
     s.state("left", &GameManager::left);
     s.state("right", &GameManager::right);
     s.state("hazards", &GameManager::hazards);

@@ -93,6 +93,9 @@ public:
     // The complete panel's account of the level (time, riders, cash) and the failure panel's why.
     engine::Ref<engine::Text> completeSummary;
     engine::Ref<engine::Text> failReason;
+    // One per indicator mode (left, right, hazards), each active while its mode is on: what the
+    // scene lights with it (the bus's lamps, the dashboard's lit arrows) hangs off these.
+    ObjectRefs indicatorLamps;
 
 private:
     bool left = false;

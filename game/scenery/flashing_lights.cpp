@@ -1,5 +1,7 @@
 #include "game/scenery/flashing_lights.h"
 
+#include <algorithm>
+
 #include "platform/components/lights_camera.h"
 
 namespace game {
@@ -7,6 +9,7 @@ namespace game {
 ENGINE_REGISTER(light);
 ENGINE_REGISTER(policelights);
 ENGINE_REGISTER(PoliceLight);
+ENGINE_REGISTER(Blinker);
 
 using engine::Object;
 using engine::Ref;
@@ -83,6 +86,30 @@ Sequence PoliceLight::HornLight() {
         if (side == 0) co_await engine::wait(speed);
     }
     start_sequence("HornLight");
+}
+
+void Blinker::on_enable() {
+    show(true);
+    start_sequence(blink());
+}
+
+void Blinker::on_disable() {
+    show(false);
+}
+
+Sequence Blinker::blink() {
+    // Never a zero wait: a lamp with no dark time would spin within one frame.
+    for (;;) {
+        co_await engine::wait(std::max(on, 0.02));
+        show(false);
+        co_await engine::wait(std::max(off, 0.02));
+        show(true);
+    }
+}
+
+void Blinker::show(bool lit) {
+    for (auto& lamp : lamps)
+        if (Object* o = lamp.get()) o->set_active(lit);
 }
 
 } // namespace game

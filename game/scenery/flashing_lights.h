@@ -69,4 +69,26 @@ public:
     }
 };
 
+// Blinks its lamps together while its object is active, lit first; dark when it goes inactive.
+// Game time: a paused game holds them as they are.
+class Blinker : public engine::Behaviour {
+public:
+    engine::Refs<engine::Object> lamps;
+    double on = 0.4;  // seconds lit
+    double off = 0.4; // seconds dark
+
+    void on_enable() override;
+    void on_disable() override;
+
+    static void describe(engine::Schema<Blinker>& s) {
+        s.field("lamps", &Blinker::lamps);
+        s.field("on", &Blinker::on);
+        s.field("off", &Blinker::off);
+    }
+
+private:
+    engine::Sequence blink();
+    void show(bool lit);
+};
+
 } // namespace game

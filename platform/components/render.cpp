@@ -118,6 +118,7 @@ void Model::describe(Schema<Model>& s) {
     s.field("lamps", &Model::lamps);
     s.field("follow_nodes", &Model::follow_nodes);
     s.field("follow", &Model::follow);
+    s.field("mirror_nodes", &Model::mirror_nodes);
 }
 
 void UiRect::describe(Schema<UiRect>& s) {
@@ -129,6 +130,7 @@ void UiRect::describe(Schema<UiRect>& s) {
     s.field("color", &UiRect::color);
     s.field("alpha", &UiRect::alpha);
     s.field("icon", &UiRect::icon);
+    s.field("picture", &UiRect::picture);
     s.field("text_color", &UiRect::text_color);
     s.field("font_size", &UiRect::font_size);
     s.field("layer", &UiRect::layer);

@@ -52,7 +52,9 @@ public:
 // game moves them without the game knowing; with `sits`, a figure that walked and came to rest
 // sits down and stays seated (a rider who boarded, riding on). The game's own objects work the model's parts:
 // node `lamp_nodes[i]` glows while `lamps[i]` is active (and its Light, if any, is enabled), and
-// node `follow_nodes[i]` turns as `follow[i]` turns (a wheel, a door leaf).
+// node `follow_nodes[i]` turns as `follow[i]` turns (a wheel, a door leaf). Each of
+// `mirror_nodes` is a mirror: its glass shows the road behind it, and a UI rect can show the
+// same picture by the node's name.
 class Model : public Component {
 public:
     std::string model;
@@ -68,6 +70,7 @@ public:
     Refs<Object> lamps;
     std::vector<std::string> follow_nodes;
     Refs<Object> follow;
+    std::vector<std::string> mirror_nodes;
 
     static void describe(Schema<Model>& s);
 };
@@ -87,6 +90,9 @@ public:
     Vec3 color{0.2, 0.2, 0.2};
     double alpha = 1; // 0: no background (a text or an icon on its own)
     std::string icon; // a drawn icon ("lock", "play", "wheel", ...); empty: none
+    // A model's mirror (its node's name) whose picture fills the rect, in place of the icon,
+    // while that mirror is drawn.
+    std::string picture;
     Vec3 text_color{1, 1, 1};
     double font_size = 24; // reference pixels
     int layer = 0;

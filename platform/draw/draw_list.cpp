@@ -103,6 +103,65 @@ void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, V
     d.size[3] = float(detail_texture(mat.texture));
 }
 
+const std::string& node_name(const LoadedModel& lm, const MirrorGlass& g) {
+    return lm.data.nodes[std::size_t(lm.batches[std::size_t(g.batch)].node)].name;
+}
+
+// The picture of a glass the model calls a mirror, among the frame's mirrors; -1 for none.
+int mirror_index(const Model& md, const LoadedModel& lm, const MirrorGlass& g, const DrawList& out) {
+    const std::string& name = node_name(lm, g);
+    if (std::find(md.mirror_nodes.begin(), md.mirror_nodes.end(), name) == md.mirror_nodes.end()) return -1;
+    for (std::size_t i = 0; i < out.mirrors.size(); ++i)
+        if (out.mirrors[i].name == name) return int(i);
+    return -1;
+}
+
+// The mirrors of a model, each placed at its glass at rest (mirrors do not move on their own).
+// A name another model already gave keeps its first picture.
+void add_mirrors(const Model& md, const LoadedModel& lm, const Mat4& world, DrawList& out) {
+    Vec3 vehicle = world.transform_point(lm.center);
+    Vec3 up = world.transform_point({0, 1, 0}) - world.transform_point({});
+    for (const MirrorGlass& g : lm.mirrors) {
+        const std::string& name = node_name(lm, g);
+        if (std::find(md.mirror_nodes.begin(), md.mirror_nodes.end(), name) == md.mirror_nodes.end())
+            continue;
+        bool taken = false;
+        for (const MirrorPicture& p : out.mirrors)
+            taken = taken || p.name == name;
+        if (taken) continue;
+        Mat4 m = world * lm.rest[std::size_t(lm.batches[std::size_t(g.batch)].node)];
+        Vec3 glass = m.transform_point(g.center);
+        Vec3 facing = m.transform_point(g.center + g.facing) - glass;
+        MirrorPicture p;
+        p.name = name;
+        p.pose = mirror_pose(glass, facing, vehicle, up);
+        out.mirrors.push_back(std::move(p));
+    }
+}
+
+// Whether a glass at `m` shows its picture in this view: its face towards the eye, in view and
+// tall enough on the screen to be worth a picture; and then the share of the picture it shows.
+bool shows_picture(const MirrorGlass& g, const Mat4& m, Vec3 vehicle, const DrawList& out,
+                   const Frustum& frustum, MirrorFace& face) {
+    Vec3 centre = m.transform_point(g.center);
+    Vec3 facing = m.transform_point(g.center + g.facing) - centre;
+    Vec3 axes = m.axis_lengths();
+    double w = g.width * axes.x, h = g.height * axes.y;
+    Vec3 to_eye = out.eye - centre;
+    double distance = to_eye.length();
+    if (dot(facing, to_eye) <= 0 || distance < 1e-6 || h <= 0 || w <= 0) return false;
+    if (!frustum.sees(centre, 0.5 * std::max(w, h))) return false;
+    if (h * double(out.projection.at(1, 1)) / (2 * distance) < kMirrorMinShare) return false;
+    double aspect = w / h, picture = double(kMirrorWidth) / kMirrorHeight;
+    face.crop[0] = float(std::min(1.0, aspect / picture));
+    face.crop[1] = float(std::min(1.0, picture / aspect));
+    // The glass's u runs along its node's x: towards the vehicle one way or the other.
+    Vec3 across = m.transform_point(g.center + Vec3{1, 0, 0}) - centre;
+    double inward = dot(vehicle - centre, across) >= 0 ? 1 : -1;
+    face.crop[2] = float(inward * mirror_glass_shift(face.crop[0]));
+    return true;
+}
+
 void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList& out) {
     struct Sorted {
         double key;
@@ -113,10 +172,12 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
         if (f.model->model.empty()) continue;
         const LoadedModel* lm = ctx.library.get(f.model->model, walk.world.log());
         if (!lm) continue;
+        // Before the cull: a mirror the UI shows is drawn whether its vehicle is in view or not.
+        if (ctx.mirrors) add_mirrors(*f.model, *lm, f.world, out);
         Vec3 center = f.world.transform_point(lm->center);
         Vec3 axes = f.world.axis_lengths();
         double grow = std::max({axes.x, axes.y, axes.z});
-        if (!frustum.sees(center, lm->radius * grow + 0.5)) {
+        if (!frustum.sees(center, lm->radius * grow + 0.5) || (ctx.at_rest && !lm->skinned.empty())) {
             ++out.culled;
             continue;
         }
@@ -128,18 +189,18 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
         std::vector<Mat4> posed;
         int clip = -1;
         double clip_time = 0;
-        if (!md.clip.empty()) {
+        if (!md.clip.empty() && !ctx.at_rest) {
             clip = data.find_animation(md.clip);
             if (clip >= 0) {
                 double d = data.animations[std::size_t(clip)].duration;
                 clip_time = md.hold ? d : d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
             }
-        } else if (lm->idle >= 0 || lm->walk >= 0) {
+        } else if ((lm->idle >= 0 || lm->walk >= 0) && !ctx.at_rest) {
             auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame, md.sits);
             clip = st.clip, clip_time = st.time;
         }
         bool follows = false;
-        for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size(); ++i)
+        for (std::size_t i = 0; i < md.follow_nodes.size() && i < md.follow.size() && !ctx.at_rest; ++i)
             follows = follows || (md.follow[i] && data.find_node(md.follow_nodes[i]) >= 0);
         if (clip >= 0 || follows) {
             auto poses = gltf::rest_pose(data);
@@ -173,7 +234,7 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
             painted = data.find_material(md.paint_material);
         }
         double distance = (center - out.eye).length();
-        auto emit = [&](int batch, const Mat4& m, int joints, float glow) {
+        auto draw_of = [&](int batch, const Mat4& m, int joints, float glow) {
             const ModelBatch& b = lm->batches[std::size_t(batch)];
             ModelDraw d;
             d.model = lm;
@@ -186,13 +247,18 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
             d.instance.paint[2] = float(paint.z), d.instance.paint[3] = float(painted);
             d.instance.shade[0] = glow, d.instance.shade[1] = float(b.alpha);
             d.instance.shade[2] = d.instance.shade[3] = 0;
+            return d;
+        };
+        auto emit = [&](int batch, const Mat4& m, int joints, float glow) {
+            const ModelBatch& b = lm->batches[std::size_t(batch)];
+            ModelDraw d = draw_of(batch, m, joints, glow);
             if (b.blend)
                 transparent.push_back({(m.transform_point(b.center) - out.eye).length(), d});
             else
                 opaque.push_back({distance, d});
         };
         paint = {linear(paint.x), linear(paint.y), linear(paint.z)};
-        bool still = clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty();
+        bool still = ctx.at_rest || (clip < 0 && !follows && md.lamp_nodes.empty() && lm->skinned.empty());
         if (still && lm->whole >= 0) {
             emit(lm->whole, f.world, -1, 1);
         } else {
@@ -212,7 +278,23 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
             }
         }
         for (int b : lm->glass)
-            emit(b, f.world * (*global)[std::size_t(lm->batches[std::size_t(b)].node)], -1, 1);
+            if (!ctx.at_rest)
+                emit(b, f.world * (*global)[std::size_t(lm->batches[std::size_t(b)].node)], -1, 1);
+        for (const MirrorGlass& g : lm->mirrors) {
+            Mat4 m = f.world * (*global)[std::size_t(lm->batches[std::size_t(g.batch)].node)];
+            int picture = ctx.mirrors ? mirror_index(md, *lm, g, out) : -1;
+            MirrorFace face;
+            if (picture >= 0 &&
+                shows_picture(g, m, f.world.transform_point(lm->center), out, frustum, face)) {
+                face.draw = draw_of(g.batch, m, -1, 1);
+                face.picture = picture;
+                out.mirrors[std::size_t(picture)].wanted = true;
+                out.mirror_faces.push_back(face);
+                ++out.drawn;
+            } else {
+                emit(g.batch, m, -1, 1);
+            }
+        }
     }
     ctx.motion.forget_older_than(ctx.frame);
     // Opaque: by primitive (one instanced draw each), near to far within; skinned ones apart.
@@ -230,6 +312,9 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
         out.model_transparent.push_back(s.d);
     out.drawn += int(opaque.size() + transparent.size());
 }
+
+void fill_view(Walk& walk, ModelContext* models, DrawList& out);
+void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out);
 
 } // namespace
 
@@ -262,6 +347,15 @@ DrawList build_draw_list(World& world, double aspect, std::set<std::string>& war
     out.far_clip = std::max(out.near_clip + 1, cam->far_clip_plane);
     out.view = view_matrix(out.eye, co.rotation());
     out.projection = perspective(cam->field_of_view, aspect, out.near_clip, out.far_clip);
+    fill_view(walk, models, out);
+    if (models && models->mirrors) add_mirror_views(walk, *models, out);
+    return out;
+}
+
+namespace {
+
+// What the view set in `out` (its eye, view and projection) sees of what the walk found.
+void fill_view(Walk& walk, ModelContext* models, DrawList& out) {
     Frustum frustum(out.projection * out.view);
 
     struct Sorted {
@@ -324,8 +418,39 @@ DrawList build_draw_list(World& world, double aspect, std::set<std::string>& war
         return (a.position - out.eye).length() < (b.position - out.eye).length();
     });
     if (out.shaded_lamps.size() > kMaxShadedLamps) out.shaded_lamps.resize(kMaxShadedLamps);
-    return out;
 }
+
+// The pictures of the mirrors in use that the schedule draws this frame: each a view of its own
+// from its pose, in the frame's light, its models whole at rest, without shadows, figures or
+// mirrors.
+void add_mirror_views(Walk& walk, ModelContext& ctx, DrawList& out) {
+    std::vector<std::string> wanted;
+    for (MirrorPicture& p : out.mirrors) {
+        p.wanted = p.wanted || std::find(ctx.mirrors_shown.begin(), ctx.mirrors_shown.end(), p.name) !=
+                                   ctx.mirrors_shown.end();
+        if (p.wanted) wanted.push_back(p.name);
+    }
+    std::vector<bool> draw = ctx.mirrors->pick(wanted, ctx.frame);
+    ModelContext still{ctx.library, ctx.motion, 0, ctx.frame, {}, nullptr, true};
+    std::size_t k = 0;
+    for (MirrorPicture& p : out.mirrors) {
+        if (!p.wanted || !draw[k++]) continue;
+        DrawList& v = p.view;
+        v.has_camera = true;
+        v.shadows = false;
+        v.sky_top = out.sky_top, v.sky_horizon = out.sky_horizon, v.ambient = out.ambient;
+        v.eye = p.pose.eye;
+        v.near_clip = 0.05;
+        v.far_clip = std::min(kMirrorFar, out.far_clip);
+        v.fog_start = kMirrorFogStart;
+        v.view = view_matrix(v.eye, p.pose.rotation);
+        v.projection = mirror_projection(v.near_clip, v.far_clip);
+        fill_view(walk, &still, v);
+        p.fresh = true;
+    }
+}
+
+} // namespace
 
 } // namespace engine
 

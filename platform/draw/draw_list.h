@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/components/render.h"
+#include "platform/draw/mirrors.h"
 #include "platform/draw/view.h"
 
 namespace engine {
@@ -52,12 +53,19 @@ struct ModelDraw {
 class ModelLibrary;
 class FigureMotion;
 // What drawing models needs beyond the world: where they come from, the figures' clip state,
-// the game time since the last frame and a frame count.
+// the game time since the last frame and a frame count; and for the mirrors, which ones the UI
+// shows and which of those in use are drawn (none without a schedule).
 struct ModelContext {
     ModelLibrary& library;
     FigureMotion& motion;
     double dt = 0;
     std::uint64_t frame = 0;
+    std::vector<std::string> mirrors_shown{};
+    MirrorSchedule* mirrors = nullptr;
+    // A mirror's picture: every model whole at rest in one draw, without its see-through parts
+    // or figures (what a small picture would not show costs a software renderer as much as
+    // what it would).
+    bool at_rest = false;
 };
 
 struct Lamp {
@@ -67,11 +75,23 @@ struct Lamp {
     double cos_cutoff = -2; // cosine of half the cone; -2 for a point lamp
 };
 
+struct MirrorPicture;
+// A mirror's glass seen near enough to show its picture (`picture`, of DrawList::mirrors): the
+// share of the picture across and up that its shape shows, and how far its window's middle
+// sits from the picture's along the glass's u.
+struct MirrorFace {
+    ModelDraw draw;
+    int picture = -1;
+    float crop[3] = {1, 1, 0};
+};
+
 struct DrawList {
     bool has_camera = false;
+    bool shadows = true;
     Mat4 view, projection;
     Vec3 eye;
     double near_clip = 0.3, far_clip = 1000;
+    double fog_start = 0.55; // the share of the far clip where the fog begins
     // By shape kind and pattern: each pair is one instanced draw.
     using Batches = std::array<std::array<std::vector<DrawInstance>, kPatterns>, kShapeKinds>;
     Batches opaque, transparent;
@@ -84,6 +104,18 @@ struct DrawList {
     Vec3 sky_top{0.36, 0.58, 0.9}, sky_horizon{0.75, 0.85, 0.95};
     double ambient = 1;
     int drawn = 0, culled = 0;
+    // The mirrors of the models that have them (by name, the first of each), and the glasses
+    // that show them.
+    std::vector<MirrorPicture> mirrors;
+    std::vector<MirrorFace> mirror_faces;
+};
+
+struct MirrorPicture {
+    std::string name;
+    MirrorPose pose;
+    bool wanted = false; // seen on its glass or shown by the UI
+    bool fresh = false;  // drawn this frame: `view` is what it shows
+    DrawList view;
 };
 
 // Material names that were missing are logged once each through `warned`.

@@ -733,11 +733,14 @@ std::vector<Pose> rest_pose(const Model& model) {
 
 namespace {
 
-// The key span holding `t` and how far into it; past the ends it holds the end key.
+// The key span holding `t` and how far into it; past the ends it holds the end key. The ends
+// are tested in the keys' own precision: a time just short of the last key that rounds onto it
+// would otherwise find no span.
 std::pair<std::size_t, double> find_key(const std::vector<float>& times, double t) {
-    if (times.size() == 1 || t <= times.front()) return {0, 0};
-    if (t >= times.back()) return {times.size() - 1, 0};
-    auto it = std::upper_bound(times.begin(), times.end(), float(t));
+    float ft = float(t);
+    if (times.size() == 1 || ft <= times.front()) return {0, 0};
+    if (ft >= times.back()) return {times.size() - 1, 0};
+    auto it = std::upper_bound(times.begin(), times.end(), ft);
     std::size_t k = std::size_t(it - times.begin()) - 1;
     double span = times[k + 1] - times[k];
     return {k, span > 0 ? (t - times[k]) / span : 0};

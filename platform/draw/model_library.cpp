@@ -107,6 +107,21 @@ void make_batches(LoadedModel& lm) {
         for (const auto& p : prims) {
             gltf::MaterialInfo mat;
             if (p.material >= 0) mat = m.materials[std::size_t(p.material)];
+            if (mat.name == "mirror") {
+                ModelBatch b;
+                b.node = int(n);
+                append(b, m, p, Mat4{});
+                b.center = (p.min + p.max) * 0.5;
+                MirrorGlass g;
+                g.batch = int(lm.batches.size());
+                g.center = b.center;
+                if (p.normals.size() >= 3)
+                    g.facing = Vec3{p.normals[0], p.normals[1], p.normals[2]}.normalized();
+                g.width = p.max.x - p.min.x, g.height = p.max.y - p.min.y;
+                lm.mirrors.push_back(g);
+                lm.batches.push_back(std::move(b));
+                continue;
+            }
             if (mat.blend) {
                 ModelBatch b;
                 b.node = int(n);

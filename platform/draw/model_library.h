@@ -34,6 +34,14 @@ struct ModelBatch {
     double radius = 0; // round `center`, reaching every vertex (skinned: every pose, near enough)
 };
 
+// A mirror's glass (material "mirror"): its batch, and in its node's frame its middle, the way
+// it faces and its size across (along the node's x) and up.
+struct MirrorGlass {
+    int batch = -1;
+    Vec3 center, facing{0, 0, -1};
+    double width = 0, height = 0;
+};
+
 // A model with what drawing it needs every frame worked out once.
 struct LoadedModel {
     gltf::Model data;
@@ -46,10 +54,12 @@ struct LoadedModel {
     // Batches: `whole` is every solid, unskinned part at rest in one (for a model that nothing
     // moves: one draw, one instanced draw for many); `still` the parts that never move on
     // their own and `parts` one batch per primitive of those that do (wheels, doors, lamps),
-    // with `skinned` one per skinned mesh and `glass` one per see-through primitive.
+    // with `skinned` one per skinned mesh and `glass` one per see-through primitive; each mirror's
+    // glass is a batch of its own, in none of those.
     std::vector<ModelBatch> batches;
     int whole = -1, still = -1;
     std::vector<int> parts, skinned, glass;
+    std::vector<MirrorGlass> mirrors;
 };
 
 // Lamp materials of the models that glow only at night; lamps switched by the vehicle (head,

@@ -108,18 +108,23 @@ const Icon kIcons[] = {
          for (float x : {-0.35f, 0.f, 0.35f})
              p.line(x, -0.3f, x, 0.3f, 0.1f);
      }},
+    // The gear lever's R (a curled arrow read as "restart").
     {"reverse",
      [](const Pen& p) {
-         p.arc(0, 0, 0.55f, -2.6f, 2.0f, 0.15f);
-         p.tri(-0.85f, -0.25f, -0.25f, -0.25f, -0.55f, 0.2f);
+         p.line(-0.4f, -0.72f, -0.4f, 0.72f, 0.18f);
+         p.line(-0.4f, -0.65f, 0.0f, -0.65f, 0.16f);
+         p.line(-0.4f, 0.0f, 0.0f, 0.0f, 0.16f);
+         p.arc(0.0f, -0.325f, 0.325f, -1.5708f, 1.5708f, 0.16f);
+         p.line(-0.05f, 0.0f, 0.45f, 0.72f, 0.18f);
      }},
+    // A trumpet: mouthpiece, tube and flared bell, as on a steering wheel's horn pad (with
+    // sound waves it read as the sound switch's loudspeaker).
     {"horn",
      [](const Pen& p) {
-         p.box(-0.75f, -0.2f, -0.4f, 0.2f);
-         p.tri(-0.45f, -0.2f, 0.3f, -0.65f, 0.3f, 0.65f);
-         p.tri(-0.45f, -0.2f, 0.3f, 0.65f, -0.45f, 0.2f);
-         p.arc(0.3f, 0, 0.3f, -0.9f, 0.9f, 0.08f);
-         p.arc(0.3f, 0, 0.55f, -0.9f, 0.9f, 0.08f);
+         p.box(-0.92f, -0.24f, -0.8f, 0.24f, 0.05f);
+         p.box(-0.82f, -0.1f, -0.15f, 0.1f);
+         p.tri(-0.2f, -0.1f, 0.85f, -0.7f, 0.85f, 0.7f);
+         p.tri(-0.2f, -0.1f, 0.85f, 0.7f, -0.2f, 0.1f);
      }},
     {"headlights",
      [](const Pen& p) {
@@ -156,10 +161,14 @@ const Icon kIcons[] = {
          p.line(0, -0.8f, 0, 0.8f, 0.08f);
          p.disc(0.25f, 0.05f, 0.08f);
      }},
+    // A rear-view mirror: wide glass on its stem, glints across it (a ring or a box on a handle
+    // reads as a magnifying glass).
     {"mirror",
      [](const Pen& p) {
-         p.ring(0, -0.15f, 0.55f, 0.14f);
-         p.line(0, 0.4f, 0, 0.8f, 0.14f);
+         p.frame(-0.9f, -0.25f, 0.9f, 0.5f, 0.13f);
+         p.box(-0.1f, -0.75f, 0.1f, -0.25f);
+         p.line(-0.45f, 0.3f, -0.15f, -0.05f, 0.08f);
+         p.line(-0.1f, 0.3f, 0.2f, -0.05f, 0.08f);
      }},
     {"home",
      [](const Pen& p) {
@@ -278,7 +287,6 @@ const Icon kIcons[] = {
 const std::pair<const char*, const char*> kAliases[] = {
     {"pedal_gas", "throttle"},    {"pedal_brake", "brake"}, {"speaker", "sound_on"},
     {"speaker_off", "sound_off"}, {"hazards", "hazard"},    {"mirrors", "mirror"},
-    {"indicator", "arrows"},
 };
 
 std::string_view resolve(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/world.h"
 #include "platform/draw/draw_list.h"
+#include "platform/draw/mirrors.h"
 #include "platform/draw/model_library.h"
 #include "platform/render/gl.h"
 #include "platform/render/scene_renderer.h"
@@ -14,7 +15,7 @@ namespace engine {
 
 RenderSystem::RenderSystem(World& world)
     : world_(world), models_(std::make_unique<ModelLibrary>(world.options().assets_dir / "models")),
-      motion_(std::make_unique<FigureMotion>()) {}
+      motion_(std::make_unique<FigureMotion>()), mirrors_(std::make_unique<MirrorSchedule>()) {}
 
 RenderSystem::~RenderSystem() = default;
 
@@ -43,13 +44,18 @@ void RenderSystem::render() {
         drawn_ = 0;
     } else {
         double now = world_.clock().time();
-        ModelContext models{*models_, *motion_, std::max(0.0, now - last_time_), ++frame_};
+        ModelContext models{*models_, *motion_, std::max(0.0, now - last_time_),
+                            ++frame_, {},       mirrors_.get()};
         last_time_ = now;
+        for (const UiItem& item : items)
+            if (!item.rect->picture.empty()) models.mirrors_shown.push_back(item.rect->picture);
         DrawList list = build_draw_list(world_, double(w) / double(h), warned_, &models);
         drawn_ = list.drawn;
         scene_->draw(list, w, h, world_.clock().time(), scale_);
     }
-    ui_->draw(world_, items, std::size_t(std::max(cover, 0)), cover >= 0, ui);
+    ui_->draw(world_, items, std::size_t(std::max(cover, 0)), cover >= 0, ui, [&](std::string_view name) {
+        return cover >= 0 ? 0u : unsigned(scene_->mirror_texture(name));
+    });
     drew_ = true;
 }
 

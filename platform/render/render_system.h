@@ -12,6 +12,7 @@
 namespace engine {
 
 class FigureMotion;
+class MirrorSchedule;
 class ModelLibrary;
 class SceneRenderer;
 class UiLayer;
@@ -43,6 +44,7 @@ private:
     // Made with the system, filled on first draw: a run that never draws never reads a model.
     std::unique_ptr<ModelLibrary> models_;
     std::unique_ptr<FigureMotion> motion_;
+    std::unique_ptr<MirrorSchedule> mirrors_;
     double last_time_ = 0;
     std::uint64_t frame_ = 0;
 };

@@ -139,6 +139,13 @@ SceneRenderer::SceneRenderer(const char* version) {
 }
 
 SceneRenderer::~SceneRenderer() {
+    for (auto& [name, t] : mirror_targets_) {
+        glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteTextures(1, &t.colour);
+        glDeleteRenderbuffers(1, &t.depth);
+    }
+    if (mirror_program_) glDeleteProgram(mirror_program_);
+    if (mirror_instances_) glDeleteBuffers(1, &mirror_instances_);
     for (GLuint* fb : {&target_, &shadow_fbo_})
         if (*fb) glDeleteFramebuffers(1, fb);
     if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
@@ -619,6 +626,7 @@ void SceneRenderer::upload_tiles(const DrawList& list, int width, int height, Fr
 }
 
 void SceneRenderer::draw(const DrawList& list, int width, int height, double time, double scale) {
+    draw_mirrors(list, time);
     int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
     if (scale >= 1) w = width, h = height;
     bool offscreen = list.has_camera && (smooth_ || w != width || h != height);
@@ -696,12 +704,12 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     f.fog_color = list.sky_horizon;
     f.night = float(lamp_strength(list));
     // Fog over the far part of the view, so the far clip fades instead of cutting.
-    f.fog_near = float(list.far_clip * 0.55), f.fog_far = float(list.far_clip);
+    f.fog_near = float(list.far_clip * list.fog_start), f.fog_far = float(list.far_clip);
 
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     if (list.has_camera) {
-        f.shadows = shadow_size_ > 0 && sun > 0.02;
+        f.shadows = list.shadows && shadow_size_ > 0 && sun > 0.02;
         SunShadow s;
         if (f.shadows) s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
         lamp_reach_.clear();
@@ -741,6 +749,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     // models (the bus, the riders, the facades along the street) before the shapes, whose
     // ground planes come last; the sky after all of them.
     draw_models(list, f, model_opaque_, false);
+    draw_mirror_faces(list, f);
     draw_shapes(f, false);
     draw_sky(list);
     glEnable(GL_BLEND);

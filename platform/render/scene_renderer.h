@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/draw/draw_list.h"
 #include "platform/render/gl.h"
@@ -28,6 +29,8 @@ public:
     // blended across on the way to the window. Multisampling costs a software renderer twice the
     // frame; this pass a third more.
     void set_smoothing(bool on) { smooth_ = on; }
+    // The texture of mirror `name`'s picture as last drawn (0 for none), for the UI to show.
+    GLuint mirror_texture(std::string_view name) const;
 
 private:
     struct Mesh {
@@ -95,6 +98,18 @@ private:
     };
     // Uploaded on first draw; the library keeps every model for the run, so the key stays valid.
     GpuModel& upload(const LoadedModel& model);
+
+    // The mirrors' pictures, each drawn into a texture of its own (mirror_pass.cpp).
+    struct MirrorTarget {
+        GLuint framebuffer = 0, colour = 0, depth = 0;
+        bool drawn = false;
+    };
+    void draw_mirrors(const DrawList& list, double time);
+    void draw_mirror_faces(const DrawList& list, const Frame& f);
+    std::map<std::string, MirrorTarget, std::less<>> mirror_targets_;
+    GLuint mirror_program_ = 0, mirror_instances_ = 0;
+    Uniforms mirror_uniforms_{};
+    GLint mirror_crop_ = -1;
 
     std::string version_;
     std::array<GLuint, 8 * kPatterns> shapes_{};

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "platform/core/world.h"
+#include "platform/draw/mirrors.h"
 #include "platform/input/key_map.h"
 #include "platform/render/gl.h"
 #include "platform/render/icons.h"
@@ -100,8 +102,8 @@ void UiLayer::process_event(const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
 }
 
-void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, double scale,
-                        bool background) {
+void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, double scale, bool background,
+                        const Pictures& picture) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     const UiRect& r = *item.rect;
     ScreenRect box = item.box;
@@ -139,7 +141,16 @@ void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, 
         dl->AddCircleFilled({knob, mid}, float(std::max<double>(th, box.h * 0.4)), rgba(Vec3{1, 1, 1}, 1),
                             24);
     }
-    if (!r.icon.empty()) {
+    unsigned shown = r.picture.empty() ? 0 : picture(r.picture);
+    if (shown) {
+        // The middle of the picture at the rect's shape, swapped left and right as a mirror shows
+        // it; its rows run up, the screen's down.
+        double aspect = box.w / std::max(1.0, box.h), full = double(kMirrorWidth) / kMirrorHeight;
+        float cu = float(std::min(1.0, aspect / full)) / 2, cv = float(std::min(1.0, full / aspect)) / 2;
+        dl->AddImageRounded(reinterpret_cast<ImTextureID>(std::intptr_t(shown)), a, b, {0.5f + cu, 0.5f + cv},
+                            {0.5f - cu, 0.5f - cv}, IM_COL32_WHITE, round);
+        dl->AddRect(a, b, rgba(Vec3{0.08, 0.08, 0.1}, 1), round, 0, float(3 * scale));
+    } else if (!r.icon.empty()) {
         float turn = item.control && item.control->role == DrivingControl::Role::Steer
                          ? float(item.control->value * 2.1)
                          : 0.0f;
@@ -225,7 +236,7 @@ void UiLayer::draw_help(const std::vector<std::string>& lines, Vec2 screen) {
 }
 
 void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t first, bool first_filled,
-                   const UiInput& ui) {
+                   const UiInput& ui, const Pictures& picture) {
     const UiState& state = ui.state();
     Vec2 screen = ui.screen();
     ImGui_ImplOpenGL3_NewFrame();
@@ -235,7 +246,7 @@ void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t f
     panels_.clear();
     panels_.reserve(items.size()); // the callbacks hold pointers into it until the frame is drawn
     for (std::size_t i = first; i < items.size(); ++i)
-        draw_item(world, items[i], state, scale, !(first_filled && i == first));
+        draw_item(world, items[i], state, scale, !(first_filled && i == first), picture);
     draw_ads(world, screen, scale);
     if (state.interstitial) {
         ImDrawList* dl = ImGui::GetForegroundDrawList();

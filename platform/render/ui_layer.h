@@ -3,8 +3,10 @@
 // place (backgrounds, labels, icons, sliders, the driving controls of the chosen scheme), the
 // advert placeholders, the interstitial overlay and the key help. It only draws what platform/ui
 // laid out: presses are platform/ui's business.
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/layout.h"
@@ -32,11 +34,14 @@ public:
     // `items`: the UI's layout on its screen (the window's size in points). Items before `first`
     // are hidden under an opaque full-screen one and skipped; `first` itself is drawn without its
     // background when `first_filled` (the screen was cleared to its colour).
+    // `picture`: the texture of a mirror's picture by its name, 0 where there is none.
+    using Pictures = std::function<unsigned(std::string_view)>;
     void draw(World& world, const std::vector<UiItem>& items, std::size_t first, bool first_filled,
-              const UiInput& ui);
+              const UiInput& ui, const Pictures& picture);
 
 private:
-    void draw_item(World& world, const UiItem& item, const UiState& state, double scale, bool background);
+    void draw_item(World& world, const UiItem& item, const UiState& state, double scale, bool background,
+                   const Pictures& picture);
     void draw_ads(World& world, Vec2 screen, double scale);
     void draw_help(const std::vector<std::string>& lines, Vec2 screen);
     // Full-screen panels are drawn by a flat-colour program of ours, called back in the UI's

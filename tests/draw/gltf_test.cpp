@@ -49,7 +49,9 @@ TEST(Gltf, ClipsPoseTheJointsAndTheTreeComposesThem) {
         double time;
         Vec3 tip;
     };
-    for (Case k : {Case{0, {0, 2, 0}}, Case{0.5, {-h, 1 + h, 0}}, Case{1, {-1, 1, 0}}, Case{5, {-1, 1, 0}}}) {
+    // Just short of the last key, closer than a float tells apart: its end, read from within the keys.
+    for (Case k : {Case{0, {0, 2, 0}}, Case{0.5, {-h, 1 + h, 0}}, Case{1 - 1e-9, {-1, 1, 0}},
+                   Case{1, {-1, 1, 0}}, Case{5, {-1, 1, 0}}}) {
         std::vector<Pose> poses = rest_pose(m);
         apply(bend, k.time, poses);
         Vec3 tip = global_transforms(m, poses)[2].transform_point({0, 1, 0});

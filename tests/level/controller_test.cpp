@@ -66,6 +66,7 @@ TEST(LevelSchema, ListsEveryFieldInOrderAndEveryOperation) {
                                     "levelCash",
                                     "completeSummary",
                                     "failReason",
+                                    "indicatorLamps",
                                     "left",
                                     "right",
                                     "hazards",

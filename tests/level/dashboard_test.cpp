@@ -18,7 +18,7 @@ struct Dashboard : ::testing::Test {
     }
 };
 
-TEST_F(Dashboard, IndicatorsShareOneTickingSoundAndOnlyTheNewModeSpeaks) {
+TEST_F(Dashboard, IndicatorsShareOneTickingSoundAndOnlyTheNewModeSpeaksAndLightsItsLamps) {
     struct Step {
         const char* press;
         bool left, right, hazards;
@@ -41,6 +41,10 @@ TEST_F(Dashboard, IndicatorsShareOneTickingSoundAndOnlyTheNewModeSpeaks) {
         EXPECT_EQ(s.flag("right"), st.right);
         EXPECT_EQ(s.flag("hazards"), st.hazards);
         EXPECT_EQ(s.gm->indicatorSound->active_self(), st.left || st.right || st.hazards);
+        // Each mode's lamps are on while it is, and only then.
+        EXPECT_EQ(s.gm->indicatorLamps[0]->active_self(), st.left);
+        EXPECT_EQ(s.gm->indicatorLamps[1]->active_self(), st.right);
+        EXPECT_EQ(s.gm->indicatorLamps[2]->active_self(), st.hazards);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "game/bus/guidance.h"
@@ -12,6 +13,8 @@
 #include "game/menus/level_selection.h"
 #include "platform/components/lights_camera.h"
 #include "platform/core/world.h"
+#include "platform/draw/draw_list.h"
+#include "platform/draw/model_library.h"
 #include "platform/input/input.h"
 #include "platform/services/preferences.h"
 #include "platform/services/standard_services.h"
@@ -208,6 +211,104 @@ TEST_F(GameScene, TheReverseWarningHearsEveryInput) {
         world->frame();
         EXPECT_FALSE(gm().reverseSound->active_self()) << how;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the player sees of the indicators over a few seconds, frame by frame: each side's lamps on
+// the bus (its model's lamp nodes, as the renderer gets them) and the dashboard's lit icons.
+struct Blinks {
+    std::vector<bool> lamp_l, lamp_r, hud_l, hud_r, hud_hazards;
+};
+
+class Indicators : public GameScene {
+protected:
+    engine::ModelLibrary library{std::string(BUSGAME_SOURCE_DIR) + "/assets/models"};
+    engine::FigureMotion motion;
+    std::uint64_t frame = 0;
+    std::set<std::string> warned;
+
+    // Whether the bus model's node `name` glows in this frame's draw list.
+    bool lit(const std::string& name) {
+        engine::ModelContext ctx{library, motion, 1.0 / 60, ++frame};
+        engine::DrawList list = engine::build_draw_list(*world, 16.0 / 9.0, warned, &ctx);
+        int found = 0;
+        bool glows = false;
+        for (const engine::ModelDraw& d : list.model_opaque) {
+            const engine::ModelBatch& b = d.model->batches[std::size_t(d.batch)];
+            if (b.node < 0 || d.model->data.nodes[std::size_t(b.node)].name != name) continue;
+            ++found;
+            glows = d.instance.shade[0] > 0.5f;
+        }
+        EXPECT_EQ(found, 1) << name << " drawn once, on its own";
+        return glows;
+    }
+    bool shown(const std::string& path) { return at(path).active_in_hierarchy(); }
+    Blinks watch(double seconds) {
+        Blinks b;
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            world->frame();
+            b.lamp_l.push_back(lit("indicator_l"));
+            b.lamp_r.push_back(lit("indicator_r"));
+            b.hud_l.push_back(shown("/Canvas/uiHide/IndicatorLeft/Lit"));
+            b.hud_r.push_back(shown("/Canvas/uiHide/IndicatorRight/Lit"));
+            b.hud_hazards.push_back(shown("/Canvas/uiHide/Hazards/Lit"));
+        }
+        return b;
+    }
+    // Lit-to-dark and dark-to-lit changes.
+    static int changes(const std::vector<bool>& v) {
+        int n = 0;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            n += v[i] != v[i - 1];
+        return n;
+    }
+    static int lit_frames(const std::vector<bool>& v) { return int(std::count(v.begin(), v.end(), true)); }
+};
+
+TEST_F(Indicators, BlinkTheBusLampsAndTheDashboardTogetherInTimeWithTheTick) {
+    open(1);
+    press("/Canvas/engineStart");
+    Blinks off = watch(1);
+    EXPECT_EQ(lit_frames(off.lamp_l) + lit_frames(off.lamp_r) + lit_frames(off.hud_l), 0)
+        << "all dark at first";
+
+    press("/Canvas/uiHide/IndicatorLeft");
+    EXPECT_TRUE(lit("indicator_l")) << "lit the frame it is pressed, with the first tick";
+    Blinks left = watch(4);
+    EXPECT_EQ(left.lamp_l, left.hud_l) << "the bus and the dashboard blink as one";
+    EXPECT_EQ(lit_frames(left.lamp_r) + lit_frames(left.hud_r) + lit_frames(left.hud_hazards), 0);
+    // 0.4 s lit, 0.4 s dark: ten changes in four seconds, lit half the time.
+    EXPECT_NEAR(changes(left.lamp_l), 10, 1);
+    EXPECT_NEAR(lit_frames(left.lamp_l), 120, 3);
+
+    // Straight to the hazards: both sides and the hazard switch, in step.
+    press("/Canvas/uiHide/Hazards");
+    Blinks hazards = watch(2);
+    EXPECT_EQ(hazards.lamp_l, hazards.lamp_r);
+    EXPECT_EQ(hazards.lamp_l, hazards.hud_l);
+    EXPECT_EQ(hazards.lamp_l, hazards.hud_r);
+    EXPECT_EQ(hazards.lamp_l, hazards.hud_hazards);
+    EXPECT_NEAR(changes(hazards.lamp_l), 5, 1);
+
+    // A stop's scene hides the driving controls: the bus goes on blinking.
+    gm().uiHide->set_active(false);
+    Blinks hidden = watch(2);
+    EXPECT_NEAR(changes(hidden.lamp_r), 5, 1);
+    gm().uiHide->set_active(true);
+
+    // The right indicator from the hazards, then off: only the right side, then nothing.
+    press("/Canvas/uiHide/IndicatorRight");
+    Blinks right = watch(2);
+    EXPECT_EQ(lit_frames(right.lamp_l) + lit_frames(right.hud_l) + lit_frames(right.hud_hazards), 0);
+    EXPECT_EQ(right.lamp_r, right.hud_r);
+    EXPECT_GT(lit_frames(right.lamp_r), 0);
+    press("/Canvas/uiHide/IndicatorRight");
+    Blinks done = watch(1);
+    EXPECT_EQ(lit_frames(done.lamp_l) + lit_frames(done.lamp_r) + lit_frames(done.hud_r), 0);
+    EXPECT_TRUE(world->trace().of_kind("aborted").empty());
 }
 
 } // namespace

@@ -194,6 +194,7 @@ private:
         gm->drop_passenge = one("drop_passenge", false);
         gm->drop_passengeL10 = one("drop_passengeL10", false);
         gm->busmirrors = one("busmirrors", false);
+        many(gm->indicatorLamps, "indicatorLamps", 3, false);
         gm->completeSummary = make("completeSummary", true, gm->compenel.get()).add_component<engine::Text>();
         gm->failReason = make("failReason", true, gm->Pannels[0].get()).add_component<engine::Text>();
         gm->levelCash = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};

@@ -137,4 +137,57 @@ TEST_F(FlashingLights, PauseFreezesTheGameTimeLightsWhilePolicelightsKeepPulsing
     EXPECT_NE(lit(a), frozen[0]) << "the pair goes on after the pause";
 }
 
+// The indicators' blinker: lit the moment it comes on, its lamps together, dark when it goes off,
+// and lit first again when it comes back.
+TEST_F(FlashingLights, BlinkerLightsItsLampsTogetherWhileActiveAndLeavesThemDark) {
+    Object& a = object("A");
+    Object& b = object("B");
+    a.set_active(false);
+    b.set_active(false);
+    Object& mode = object("Mode");
+    auto& blinker = mode.add_component<game::Blinker>();
+    blinker.lamps = {Ref<Object>(a), Ref<Object>(b)};
+    blinker.on = 0.3;
+    blinker.off = 0.2;
+    mode.set_active(false);
+    begin();
+    EXPECT_FALSE(a.active_self() || b.active_self()) << "an inactive blinker leaves them as they are";
+    mode.set_active(true);
+    EXPECT_TRUE(a.active_self() && b.active_self()) << "lit at once";
+    struct Row {
+        double t;
+        bool lit;
+    };
+    for (Row row : {Row{0.25, true}, Row{0.3, false}, Row{0.45, false}, Row{0.5, true}, Row{0.75, true},
+                    Row{0.8, false}, Row{5.0, true}, Row{5.3, false}}) {
+        run_to(row.t);
+        SCOPED_TRACE(testing::Message() << "at " << row.t << " s");
+        EXPECT_EQ(a.active_self(), row.lit);
+        EXPECT_EQ(b.active_self(), row.lit);
+    }
+    mode.set_active(false);
+    EXPECT_FALSE(a.active_self() || b.active_self());
+    run_for(1);
+    EXPECT_FALSE(a.active_self() || b.active_self()) << "its sequence ended with it";
+    mode.set_active(true);
+    EXPECT_TRUE(a.active_self());
+    run_for(0.3);
+    EXPECT_FALSE(a.active_self()) << "a fresh pattern from the moment it came back";
+}
+
+// A lamp without a dark time still blinks frame by frame instead of spinning in one frame.
+TEST_F(FlashingLights, BlinkerWithNoTimesStillAdvances) {
+    Object& a = object("A");
+    auto& blinker = object("Mode").add_component<game::Blinker>();
+    blinker.lamps = {Ref<Object>(a)};
+    blinker.on = blinker.off = 0;
+    begin();
+    std::set<bool> seen;
+    for (int i = 0; i < 6; ++i) {
+        world.frame();
+        seen.insert(a.active_self());
+    }
+    EXPECT_EQ(seen, (std::set<bool>{false, true}));
+}
+
 } // namespace

@@ -187,9 +187,12 @@ def build_bus(day):
         heads.append(lamps.add(Node(nm, pos=[x, 1.0, 5.5], comps=[
             {"type": "Light", "enabled": False, "intensity": 2.5, "range": 40, "color": [1, 0.95, 0.8],
              "spot_angle": 45}])))
+    # The indicator lamps, one per side: the dashboard's indicator modes blink them (build_hud).
+    signals = bus.add(Node("Indicators"))
+    sides = [signals.add(Node(nm, active=False)) for nm in ("LampL", "LampR")]
     # Each vehicle of the shop, shown when it is the chosen one, with its handling: its model's
     # wheels turn with the controller's, its door leaves with the door's, its head and tail lamps
-    # light with the headlights.
+    # light with the headlights, its indicators with their lamps; its mirrors show the road behind.
     looks = []
     for i in range(len(vehicles.VEHICLES)):
         v = bus.add(vehicles.looks(
@@ -197,7 +200,8 @@ def build_bus(day):
             follow_nodes=["wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr", "door_front_1", "door_front_2",
                           "door_mid_1", "door_mid_2"],
             follow=wheels + [door.child("Leaf"), door.child("Leaf2"), door.child("Leaf"), door.child("Leaf2")],
-            lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r"], lamps=heads + heads))
+            lamp_nodes=["lamp_head_l", "lamp_head_r", "lamp_tail_l", "lamp_tail_r", "indicator_l", "indicator_r"],
+            lamps=heads + heads + sides, mirror_nodes=["mirror_glass_l", "mirror_glass_r"]))
         v.comps.append(vehicles.handling(i))
         looks.append(v)
     # The driving camera's views that sit on the bus.
@@ -215,7 +219,7 @@ def build_bus(day):
     bus.comp("ChosenVehicle", vehicles=looks)
     bus.comp("Autopilot", enabled=False, speed=8, reach=4)
     day.bus_parts = dict(door=door, pick=pick, pick2=pick2, drop=drop, timelines=timelines, sit=sit, dbl=dbl,
-                         leaving=leaving, leaving10=leaving10, lamps=lamps)
+                         leaving=leaving, leaving10=leaving10, lamps=lamps, signals=signals, sides=sides)
     return bus
 
 
@@ -262,22 +266,40 @@ def build_hud(day):
     for name, role, key, schemes in (("KeyThrottle", "throttle", "up", [3]), ("KeyBrake", "brake", "down", [3]),
                                      ("KeyLeft", "left", "left", [1, 3]), ("KeyRight", "right", "right", [1, 3])):
         hud.add(Node(name).comp("DrivingControl", role=role, schemes=schemes, key=key))
-    dash = [("Pause", "pause", [bind(fb, "FirebaseCall", "LevelPause"), G("pause")]),
-            ("Camera", "camera", [bind(rig, "DrivingCamera", "ChangeCamera")]),
-            ("DoorButton", "door", [bind(bus, "Player", "Door")]),
-            ("IndicatorLeft", "indicator_left", [G("Indicator_Left")]),
-            ("IndicatorRight", "indicator_right", [G("Indicator_Right")]),
-            ("Hazards", "hazards", [G("Indicator_Hazard")]),
-            ("Lights", "headlights", [G("HeadLights")]),
-            ("Horn", "horn", [G("Horn")]),
-            ("Mirrors", "mirrors", [G("BusMirrors")])]
+    dash = [("Pause", "pause", "Pause", [bind(fb, "FirebaseCall", "LevelPause"), G("pause")]),
+            ("Camera", "camera", "Camera", [bind(rig, "DrivingCamera", "ChangeCamera")]),
+            ("DoorButton", "door", "Door", [bind(bus, "Player", "Door")]),
+            ("IndicatorLeft", "indicator_left", "Left", [G("Indicator_Left")]),
+            ("IndicatorRight", "indicator_right", "Right", [G("Indicator_Right")]),
+            ("Hazards", "hazards", "Hazards", [G("Indicator_Hazard")]),
+            ("Lights", "headlights", "Lights", [G("HeadLights")]),
+            ("Horn", "horn", "Horn", [G("Horn")]),
+            ("Mirrors", "mirrors", "Mirrors", [G("BusMirrors")])]
     # The top-right corner (x >= 960, y < 50 on the reference) belongs to the driving banner: pause sits
-    # top left, the rest of the dashboard in a row that ends short of the banner.
-    for i, (nm, icon, bd) in enumerate(dash):
-        anchor = (0, 0)
-        off = (50, 44) if nm == "Pause" else (215 + 90 * (i - 1), 44)
-        hud.add(ui.button(nm, None, bd, anchor=anchor, offset=off, size=(76, 76), icon=icon, layer=2,
-                          color=(0.12, 0.12, 0.15)))
+    # top left, the rest of the dashboard in a row that ends short of the banner. Each button says
+    # what it is under its icon (a phone has no hover for a tooltip); a lit copy of the icon over
+    # it shows the indicators blinking.
+    lit = {}
+    for i, (nm, icon, label, bd) in enumerate(dash):
+        anchor, x = (0, 0), 50 if nm == "Pause" else 215 + 90 * (i - 1)
+        b = hud.add(ui.button(nm, None, bd, anchor=anchor, offset=(x, 50), size=(84, 96), layer=2,
+                              color=(0.12, 0.12, 0.15)))
+        b.add(Node("Icon", comps=[ui.rect(anchor, (x, 36), (64, 64), (0, 0, 0), 0.0, icon=icon, layer=2)]))
+        b.add(ui.text("Label", label, anchor=anchor, offset=(x, 84), size=(84, 26), font=19, layer=2))
+        if nm in ("IndicatorLeft", "IndicatorRight", "Hazards"):
+            colour = (1.0, 0.3, 0.2) if nm == "Hazards" else (0.25, 0.95, 0.35)
+            lit[nm] = b.add(Node("Lit", active=False, comps=[
+                ui.rect(anchor, (x, 36), (64, 64), (0, 0, 0), 0.0, icon=icon, text_color=colour, layer=2)]))
+    # The indicator modes: each blinks its side's lamps on the bus and its lit arrows, in time
+    # with the relay's tick (0.4 s on, 0.4 s off). Outside the driving controls, so the bus
+    # keeps blinking while a stop's scene hides them.
+    lamp_l, lamp_r = day.bus_parts["sides"]
+    modes = day.bus_parts["signals"]
+    left_lit, right_lit, hazard_lit = lit["IndicatorLeft"], lit["IndicatorRight"], lit["Hazards"]
+    indicator_lamps = []
+    for nm, lamps in (("Left", [lamp_l, left_lit]), ("Right", [lamp_r, right_lit]),
+                      ("Hazards", [lamp_l, lamp_r, left_lit, right_lit, hazard_lit])):
+        indicator_lamps.append(modes.add(Node(nm, active=False).comp("Blinker", lamps=lamps, on=0.4, off=0.4)))
     speed = hud.add(ui.text("Speedo", "0 km/h", anchor=(0.5, 1), offset=(0, -40), size=(200, 50), font=28,
                             layer=1).comp("Speedometer", bus=day.bus))
     speed.comps[0].update(color=[0.12, 0.12, 0.15], alpha=0.6)
@@ -304,12 +326,15 @@ def build_hud(day):
                          font=34, layer=3, active=False))
     back.comps[0].update(color=[0.1, 0.1, 0.12], alpha=0.7)
     mirrors = c.add(Node("BusMirrors", active=False))
-    for nm, ax, ox in (("MirrorLeft", 0, 130), ("MirrorRight", 1, -130)):
+    for nm, ox, glass in (("MirrorLeft", -300, "mirror_glass_l"), ("MirrorRight", 300, "mirror_glass_r")):
         m = mirrors.add(Node(nm))
-        # Below the dashboard row and the banner.
-        m.comps.append(ui.rect((ax, 0), (ox, 150), (220, 110), (0.5, 0.6, 0.7), 0.9, icon="mirror", layer=3))
+        # Below the dashboard row, either side of the middle: clear of the map and the banner. The
+        # bus's mirror of that side, its icon where there is no picture.
+        r = ui.rect((0.5, 0), (ox, 165), (220, 110), (0.5, 0.6, 0.7), 0.9, icon="mirror", layer=3)
+        r["picture"] = glass
+        m.comps.append(r)
+    # The ticking alone: the dashboard's lit arrows show which way.
     ind = c.add(Node("IndicatorSound", active=False))
-    ind.comps.append(ui.rect((0.5, 0), (0, 140), (80, 50), (0.1, 0.8, 0.2), 0.0, icon="indicator", layer=3))
     ind.comp("AudioSource", clip="indicator_tick", volume=0.6, loop=True, play_on_enable=True)
     rev = c.add(Node("ReverseSound", active=False))
     rev.comps.append(ui.rect((1, 1), (-360, -170), (80, 40), (1, 0.6, 0.1), 0.0, icon="reverse", layer=3))
@@ -353,6 +378,7 @@ def build_hud(day):
         ("Home", "Home", [G("home")], "home")], (0.15, 0.2, 0.35))
     sound.click_every_button(day.scene, [complete, fail, pause])
     day.hud = dict(uiHide=hud, engineStart=c.child("engineStart"), busmirrors=mirrors, indicatorSound=ind,
+                   indicatorLamps=indicator_lamps,
                    reverseSound=rev, back_on_road=back, black_panel=cover, loading=loading, compenel=complete, pannels=[fail, pause])
 
 
@@ -541,7 +567,8 @@ def finish(day, levels):
         compenel=hud["compenel"], pausepanel=hud["pannels"][1], Music=day.music, loading_p=hud["loading"],
         comp_loading=hud["loading"], trafficSpawner=day.traffic, trafficManager=day.traffic, sit_Bus=parts["sit"],
         sitdouble_Bus=parts["dbl"], drop_passenge=parts["leaving"], drop_passengeL10=parts["leaving10"],
-        busmirrors=hud["busmirrors"], _bus_door=parts["door"], levelCash=LEVEL_CASH,
+        busmirrors=hud["busmirrors"], indicatorLamps=hud["indicatorLamps"], _bus_door=parts["door"],
+        levelCash=LEVEL_CASH,
         completeSummary=Comp(hud["compenel"].child("Summary"), "Text"),
         failReason=Comp(hud["pannels"][0].child("Reason"), "Text"))
     for k in ("passengStand_1", "pessng_1", "comingBus", "doorR_1"):

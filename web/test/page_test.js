@@ -1,6 +1,7 @@
 // The page played in headless Chromium with taps only, as a player on a phone would: the hub,
 // level 1, its story skipped, the engine started, the throttle held with one finger and then a
-// second finger steering, screenshots for tests/window/check_screens.py. Then the saves: cash
+// second finger steering, screenshots for tests/window/check_screens.py, the hood view with its
+// mirrors and an indicator on. Then the saves: cash
 // and a completed level saved in the page must still be there after reloads.
 // Usage: node page_test.js URL OUT_DIR   (puppeteer-core on NODE_PATH)
 "use strict";
@@ -66,6 +67,16 @@ async function main() {
         await sleep(2500);
         await shot(page, "drive_later.png");
         await release();
+        // The hood view shows the mirrors (each drawn into a texture of its own) and the left
+        // indicator blinks: WebGL2 must build and draw them as the desktop's GL does.
+        await tap(page, "ChangeCamera");
+        await tap(page, "Indicator_Left");
+        await sleep(1500);
+        const errors = await page.evaluate(() => page.errors);
+        if (errors.length) fail(`the hood view with its mirrors: ${errors.join("; ")}`);
+        if (!(await find_button(page, "ChangeCamera", undefined, 5000))) fail("the game stopped in the hood view");
+        await shot(page, "mirrors.png");
+        console.log("page test: the hood view draws its mirrors");
         first.stop();
 
         // The saves: cash set and level 1 completed in the page (the headless game inside it), then
