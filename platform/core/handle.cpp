@@ -4,7 +4,7 @@
 
 namespace engine {
 
-constinit handle_detail::Table handle_detail::table;
+BUSGAME_TABLE_CONSTINIT handle_detail::Table handle_detail::table;
 
 Entity::Entity() {
     auto& t = handle_detail::table;

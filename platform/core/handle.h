@@ -52,7 +52,15 @@ struct Table {
     std::vector<Slot> slots;
     std::vector<std::uint32_t> free;
 };
-extern constinit Table table;
+// The web build's libc++ (before 15) has no constexpr vector. There the table is still all
+// zeros before any constructor runs (an empty vector is three null pointers), and no entity is
+// made during static initialisation.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+#define BUSGAME_TABLE_CONSTINIT
+#else
+#define BUSGAME_TABLE_CONSTINIT constinit
+#endif
+extern BUSGAME_TABLE_CONSTINIT Table table;
 } // namespace handle_detail
 
 // Inline: handles are read everywhere, many times a frame.
