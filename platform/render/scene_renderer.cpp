@@ -42,6 +42,10 @@ SceneRenderer::SceneRenderer(const char* version) {
     glow_ = gl::program(version, shaders::kGlowVertex, shaders::kGlowFragment, "glow");
     fxaa_ = gl::program(version, shaders::kSmoothVertex, shaders::kSmoothFragment, "edge smoothing");
     (void)none;
+    // A multisampled window takes no blit from a single-sampled view: that one is drawn across.
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    window_multisampled_ = samples > 1;
 
     glGenBuffers(1, &instances_);
     glGenBuffers(1, &model_instances_);
@@ -659,7 +663,7 @@ bool SceneRenderer::make_target(int w, int h) {
 void SceneRenderer::present(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    if (!smooth_) {
+    if (!smooth_ && !window_multisampled_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
         glBlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           target_w_ == width ? GL_NEAREST : GL_LINEAR);
