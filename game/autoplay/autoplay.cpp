@@ -440,11 +440,13 @@ std::string Autoplay::step(std::string& detail) const {
     if (shown_at(gm.Pannels, 0)) return "failure panel";
     if (shown_at(gm.Pannels, 1)) return "pause panel";
     if (shown(gm.loading)) return "completing: loading overlay";
-    if (screen_.story_view() || screen_.pressable("GameManager", "Skip_Cutscene_*"))
-        return results_[at_].level == 1 ? "opening" : "story scene";
-    if (screen_.pressable("GameManager", "engine")) return "engine start";
     const std::string& zone = pilot_->last_zone();
     const std::string& tag = pilot_->last_zone_tag();
+    // A stop's door camera is above the driving camera too, but it is the stop, not a story.
+    bool at_stop = !shown(gm.uiHide) && (tag == "Pick" || tag == "Pick_second" || tag == "Drop");
+    if ((screen_.story_view() && !at_stop) || screen_.pressable("GameManager", "Skip_Cutscene_*"))
+        return results_[at_].level == 1 ? "opening" : "story scene";
+    if (screen_.pressable("GameManager", "engine")) return "engine start";
     std::string after = zone.empty() ? "" : " after " + zone;
     if (!shown(gm.uiHide)) {
         if (tag == "Pick") return "boarding at " + zone;

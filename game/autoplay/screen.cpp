@@ -27,10 +27,17 @@ const Screen::Press* Screen::find(const std::string& type, const std::string& op
 }
 
 const Screen::Press* Screen::pressable(const std::string& type, const std::string& op) const {
-    bool prefix = !op.empty() && op.back() == '*';
-    std::string stem = prefix ? op.substr(0, op.size() - 1) : op;
-    for (auto& p : buttons_)
-        if (p.type == type && (prefix ? p.op.rfind(stem, 0) == 0 : p.op == stem) && can_press(p)) return &p;
+    auto [at, fresh] = bound_.try_emplace({type, op});
+    if (fresh) {
+        bool prefix = !op.empty() && op.back() == '*';
+        std::string stem = prefix ? op.substr(0, op.size() - 1) : op;
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const Press& p = buttons_[i];
+            if (p.type == type && (prefix ? p.op.rfind(stem, 0) == 0 : p.op == stem)) at->second.push_back(i);
+        }
+    }
+    for (std::size_t i : at->second)
+        if (can_press(buttons_[i])) return &buttons_[i];
     return nullptr;
 }
 

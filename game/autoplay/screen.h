@@ -2,6 +2,7 @@
 // What autoplay sees of the current scene: its buttons with their bindings and the cameras (a
 // story shot outranks the driving camera). Whether a button can be pressed is the UI's own
 // answer, the one a finger on the middle of the button gets.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ private:
     std::vector<Press> buttons_;
     std::vector<engine::Ref<engine::Camera>> cameras_;
     std::vector<engine::UiItem> items_; // as of the last look
+    // For each (type, op) asked of pressable(): the buttons bound to it, in order; the bindings
+    // of a scene do not change after its scan.
+    mutable std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> bound_;
 };
 
 } // namespace game

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "game/bus/boarding.h"
 #include "game/bus/road.h"
 #include "game/bus/stop_ai.h"
 #include "game/controls/music_cntrl.h"
@@ -284,7 +285,9 @@ void Player::CUTSCENE1() {
 engine::Sequence Player::Pick_1st_Cutscene() {
     const FirstPickup* row = level_row(kFirstPickup);
     if (!row || !row->scene) co_return;
-    manager->Levels[static_cast<std::size_t>(CurrentLevel::LevelNo)]->child(0).set_active(false);
+    engine::Object& approach = manager->Levels[static_cast<std::size_t>(CurrentLevel::LevelNo)]->child(0);
+    if (ObjectRef& scene = this->*row->scene) walk_from_waiting(*scene, approach); // while they still wait
+    approach.set_active(false);
     (this->*row->scene)->set_active(true);
     halt(kStopDrag);
     release_drag_later();

@@ -20,14 +20,16 @@ inline constexpr std::string_view kGoal = "Complete";
 inline constexpr std::string_view kPick = "Pick";
 inline constexpr std::string_view kSecondPick = "Pick_second";
 inline constexpr std::string_view kWater = "Water";
-inline constexpr std::string_view kFail = "Fail"; // a solid obstacle: touching it fails the level
+inline constexpr std::string_view kFail = "Fail";       // a solid obstacle: touching it fails the level
+inline constexpr std::string_view kWaiting = "Waiting"; // riders at a stop (a group, no collider)
 
 // The zones and obstacles the bus reacts to (each a box collider), and every tag the game
 // compares: the validator reports any other tag in a scene.
 inline constexpr std::array kZones{kBarrier, kHoldMarker, kEmergencyStop, kStopVoice, kStartTraffic, kDrop,
                                    kGoal,    kPick,       kSecondPick,    kWater,     kFail};
-inline constexpr std::array kTags{kBus,  kBarrier, kHoldMarker, kEmergencyStop, kStopVoice, kStartTraffic,
-                                  kDrop, kGoal,    kPick,       kSecondPick,    kWater,     kFail};
+inline constexpr std::array kTags{kBus,          kBarrier, kHoldMarker, kEmergencyStop, kStopVoice,
+                                  kStartTraffic, kDrop,    kGoal,       kPick,          kSecondPick,
+                                  kWater,        kFail,    kWaiting};
 
 // What a "Fail" obstacle is, in the failure panel's words ("a parked car"); on the obstacle or
 // an object it belongs to.

@@ -1,5 +1,6 @@
 // The pick-up and drop-off scripts of the levels. Most stops share one of three shapes, each
 // written once below and driven by its table row; the few staged stops of their own follow.
+#include "game/bus/boarding.h"
 #include "game/controls/music_cntrl.h"
 #include "game/level/game_manager.h"
 
@@ -113,6 +114,7 @@ engine::Sequence GameManager::board(const Boarding& row) {
     row.rig ? rig(false) : driving_camera(false);
     apply({row.boarding, true});
     if (row.boarding) count_boarding(at(row.boarding));
+    if (row.boarding && row.waiting) walk_from_waiting(at(row.boarding), at(row.waiting));
     apply({row.waiting, false});
     co_await engine::wait(5.0);
     apply({row.boarding, false});
@@ -137,6 +139,7 @@ engine::Sequence GameManager::board_second(const SecondPickup& row) {
     apply({row.boarding, true});
     count_boarding(at(row.boarding));
     if (row.other_driver) MusicCntrl::instance->OtherDriverSpeaking();
+    walk_from_waiting(at(row.boarding), at(row.waiting));
     apply({row.waiting, false});
     co_await engine::wait(row.stay);
     apply({row.boarding, false});
@@ -279,6 +282,7 @@ engine::Sequence GameManager::start_L4() {
     rig(false);
     passenger[10]->set_active(true);
     count_boarding(*passenger[10]);
+    walk_from_waiting(*passenger[10], *passenger[11]);
     passenger[11]->set_active(false);
     co_await engine::wait(5.0);
     passenger[10]->set_active(false);

@@ -102,8 +102,12 @@ const Camera* AudioSystem::listener() const {
 }
 
 SoundParams AudioSystem::params(const AudioSource& source, double volume) const {
+    return params(source, volume, source.spatial ? listener() : nullptr);
+}
+
+SoundParams AudioSystem::params(const AudioSource& source, double volume, const Camera* listener) const {
     SoundParams p{volume, 0, source.pitch};
-    const Camera* cam = source.spatial ? listener() : nullptr;
+    const Camera* cam = source.spatial ? listener : nullptr;
     if (!cam) return p;
     const Object& ear = cam->object();
     Vec3 to = source.object().position() - ear.position();
@@ -129,11 +133,18 @@ void AudioSystem::stop_loop(AudioDevice::LoopId loop) {
 }
 
 void AudioSystem::render() {
+    // Nothing moves while the held sounds are pushed: one listener for all of them.
+    const Camera* ear = nullptr;
+    bool ear_found = false;
     for (auto& l : loops_) {
         // A source always ends its loop before it goes, so a missing one is never seen here.
         const AudioSource* s = l.source.get();
         if (!s) continue;
-        SoundParams p = params(*s, s->volume);
+        if (s->spatial && !ear_found) {
+            ear = listener();
+            ear_found = true;
+        }
+        SoundParams p = params(*s, s->volume, ear);
         if (p == l.params) continue;
         l.params = p;
         if (l.on_device) device_->set_loop(l.id, clamped(p));

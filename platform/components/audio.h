@@ -103,6 +103,8 @@ private:
         bool on_device; // false: its clip cannot play
         bool repeat;
     };
+    // The same from a listener already found (null for none).
+    SoundParams params(const AudioSource& source, double volume, const Camera* listener) const;
     void trace(const AudioClip& clip, double volume, const Object& source, bool loop);
     // Whether the device holds the clip, loading it the first time.
     bool ready(const std::string& clip);

@@ -1,6 +1,7 @@
 #include "platform/components/motion.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/world.h"
 
@@ -53,8 +54,14 @@ void WaypointFollower::describe(Schema<WaypointFollower>& s) {
 
 void TyreSpinner::update() {
     double dt = clock().delta_time();
+    Vec3 angles{speed.x * dt, speed.y * dt, speed.z * dt};
+    if (!step_known_ || std::memcmp(&angles, &step_angles_, sizeof angles) != 0) {
+        step_ = Quat::euler(angles);
+        step_angles_ = angles;
+        step_known_ = true;
+    }
     Object& o = object();
-    o.set_local_rotation(o.local_rotation() * Quat::euler(speed.x * dt, speed.y * dt, speed.z * dt));
+    o.set_local_rotation(o.local_rotation() * step_);
 }
 
 } // namespace engine

@@ -14,6 +14,11 @@ public:
     bool face_forward = true;
 
     void update() override;
+    // Walks the path again from its first waypoint (one put back at its start).
+    void restart() {
+        next_ = 0;
+        finished_ = false;
+    }
     int next_waypoint() const { return next_; }
     bool finished() const { return finished_; }
 
@@ -29,6 +34,12 @@ public:
     Vec3 speed{360, 0, 0}; // degrees per second about the local x, y and z axes
     void update() override;
     static void describe(Schema<TyreSpinner>& s) { s.field("speed", &TyreSpinner::speed); }
+
+private:
+    // The last frame's turn, kept while its angles stay the same bits (a fixed frame time).
+    Vec3 step_angles_;
+    Quat step_;
+    bool step_known_ = false;
 };
 
 } // namespace engine

@@ -113,6 +113,7 @@ void Model::describe(Schema<Model>& s) {
     s.field("paint_material", &Model::paint_material);
     s.field("clip", &Model::clip);
     s.field("hold", &Model::hold);
+    s.field("sits", &Model::sits);
     s.field("lamp_nodes", &Model::lamp_nodes);
     s.field("lamps", &Model::lamps);
     s.field("follow_nodes", &Model::follow_nodes);

@@ -2,6 +2,7 @@
 // What things look like, as data: the shape an object is drawn as, the renderer that carries its
 // materials (and their scrolling texture offsets), and the rect a UI object takes on the screen.
 // Headless runs keep all of it and draw none of it.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ public:
 // `paint` recolours the model's material named `paint_material` (one model, many liveries).
 // `clip` loops one of the model's clips (`hold`: shows its last frame); left empty, a model with
 // "idle" and "walk" clips plays them by how its object moves, so figures walk at the speed the
-// game moves them without the game knowing. The game's own objects work the model's parts:
+// game moves them without the game knowing; with `sits`, a figure that walked and came to rest
+// sits down and stays seated (a rider who boarded, riding on). The game's own objects work the model's parts:
 // node `lamp_nodes[i]` glows while `lamps[i]` is active (and its Light, if any, is enabled), and
 // node `follow_nodes[i]` turns as `follow[i]` turns (a wheel, a door leaf).
 class Model : public Component {
@@ -61,6 +63,7 @@ public:
     std::string paint_material = "paint";
     std::string clip;
     bool hold = false;
+    bool sits = false;
     std::vector<std::string> lamp_nodes;
     Refs<Object> lamps;
     std::vector<std::string> follow_nodes;
@@ -88,7 +91,17 @@ public:
     double font_size = 24; // reference pixels
     int layer = 0;
 
+    // Bumped whenever any rect goes live or stops being live (shown, hidden, added, destroyed,
+    // its scene unloaded): a list of the live rects stays right while this stands still.
+    static std::uint64_t live_changes() { return live_changes_; }
+
     static void describe(Schema<UiRect>& s);
+
+protected:
+    void on_live_changed(bool) override { ++live_changes_; }
+
+private:
+    static inline std::uint64_t live_changes_ = 0;
 };
 
 } // namespace engine

@@ -40,6 +40,29 @@ private:
     Handle handle_;
 };
 
+namespace handle_detail {
+// Process-wide, so that static singletons outlive scenes and still read as empty afterwards.
+// Constant-initialised, so that it is there before any entity and goes after every one; slot 0
+// (the null handle) is made with the first entity.
+struct Slot {
+    Entity* entity = nullptr;
+    std::uint32_t generation = 0;
+};
+struct Table {
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> free;
+};
+extern constinit Table table;
+} // namespace handle_detail
+
+// Inline: handles are read everywhere, many times a frame.
+inline Entity* Entity::lookup(Handle h) {
+    const auto& slots = handle_detail::table.slots;
+    if (h.slot == 0 || h.slot >= slots.size()) return nullptr;
+    const auto& s = slots[h.slot];
+    return s.generation == h.generation ? s.entity : nullptr;
+}
+
 [[noreturn]] void throw_missing(const char* what);
 
 template <class T>

@@ -70,13 +70,25 @@ Vec3 Object::lossy_scale() const {
     return s;
 }
 
+void Object::keep_pose() const {
+    if (pose_kept_) return;
+    const Object& p = *parent_;
+    world_position_ = p.position() + p.rotation() * (p.lossy_scale() * local_position_);
+    world_rotation_ = (p.rotation() * local_rotation_).normalized();
+    pose_kept_ = true;
+    p.pose_kept_ = true; // a root's mark; a parent below a root has just kept its own
+}
+
 Vec3 Object::position() const {
     if (!parent_) return local_position_;
-    return parent_->position() + parent_->rotation() * (parent_->lossy_scale() * local_position_);
+    keep_pose();
+    return world_position_;
 }
 
 Quat Object::rotation() const {
-    return parent_ ? (parent_->rotation() * local_rotation_).normalized() : local_rotation_;
+    if (!parent_) return local_rotation_;
+    keep_pose();
+    return world_rotation_;
 }
 
 void Object::set_position(Vec3 p) {

@@ -120,11 +120,22 @@ private:
     friend class Scene;
     void collect_changed(bool parent_active, std::vector<Object*>& changed);
     void moved() {
+        forget_pose();
         if (moved_list_ && !on_moved_list_) {
             on_moved_list_ = true;
             moved_list_->push_back(this);
         }
     }
+    // The world pose is worked out through the parents once and kept until it or an ancestor
+    // moves. A kept pose implies kept poses all the way up (a root keeps none of its own, only
+    // the mark that a child keeps one), so forgetting stops where nothing below is kept.
+    void forget_pose() {
+        if (!pose_kept_) return;
+        pose_kept_ = false;
+        for (auto* c : children_)
+            c->forget_pose();
+    }
+    void keep_pose() const;
 
     Scene* scene_;
     std::string name_, tag_;
@@ -139,6 +150,9 @@ private:
     std::vector<Object*>* moved_list_ = nullptr;
     bool on_moved_list_ = false;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable bool pose_kept_ = false;
+    mutable Vec3 world_position_;
+    mutable Quat world_rotation_;
 };
 
 template <class T>

@@ -148,6 +148,7 @@ void Scene::remove_subtree(Object& root) {
     auto& from = root.parent_ ? root.parent_->children_ : roots_;
     from.erase(std::remove(from.begin(), from.end(), &root), from.end());
     root.parent_ = nullptr;
+    root.forget_pose();
     std::vector<Object*> doomed{&root};
     for (std::size_t i = 0; i < doomed.size(); ++i)
         for (auto* c : doomed[i]->children_)

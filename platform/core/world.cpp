@@ -64,6 +64,11 @@ MaterialLibrary parse_material_file(std::string_view text, const std::string& fi
     return lib;
 }
 
+std::size_t next_system_slot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
 namespace {
 
 // The shared material library; a folder without one has none.
@@ -144,6 +149,7 @@ World::World(WorldOptions options, WorldServices services)
 World::~World() {
     unload_current();
     async_scene_.reset();
+    system_by_slot_.clear();
     systems_.clear();
 }
 

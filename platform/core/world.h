@@ -104,6 +104,14 @@ struct WorldServices {
         scenes;
 };
 
+// A small number per system type, for World::system<T>().
+std::size_t next_system_slot();
+template <class T>
+std::size_t system_slot() {
+    static const std::size_t slot = next_system_slot();
+    return slot;
+}
+
 class World {
 public:
     World(WorldOptions options, WorldServices services);
@@ -176,17 +184,25 @@ public:
         World& w_;
     };
 
+    // Asked for many times a frame: by a slot per type first, by the type's name only once.
     template <class T>
     T& system() {
-        for (auto& [t, s] : systems_)
-            if (t == std::type_index(typeid(T))) return static_cast<T&>(*s);
+        if (T* s = find_system<T>()) return *s;
         systems_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(*this));
-        return static_cast<T&>(*systems_.back().second);
+        T* made = static_cast<T*>(systems_.back().second.get());
+        remember_system(system_slot<T>(), made);
+        return *made;
     }
     template <class T>
     T* find_system() {
+        const std::size_t slot = system_slot<T>();
+        if (slot < system_by_slot_.size() && system_by_slot_[slot])
+            return static_cast<T*>(system_by_slot_[slot]);
         for (auto& [t, s] : systems_)
-            if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+            if (t == std::type_index(typeid(T))) {
+                remember_system(slot, s.get());
+                return static_cast<T*>(s.get());
+            }
         return nullptr;
     }
 
@@ -273,6 +289,11 @@ private:
     std::vector<std::string> load_errors_;
     std::vector<std::function<void()>> events_;
     std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
+    std::vector<System*> system_by_slot_; // by system_slot<T>(); null: not looked up yet
+    void remember_system(std::size_t slot, System* s) {
+        if (slot >= system_by_slot_.size()) system_by_slot_.resize(slot + 1, nullptr);
+        system_by_slot_[slot] = s;
+    }
     BehaviourList update_{0}, late_{1};
     std::vector<Ref<Behaviour>> pending_starts_;
     Nanos frame_dt_;

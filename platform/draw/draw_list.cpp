@@ -136,7 +136,7 @@ void add_models(Walk& walk, ModelContext& ctx, const Frustum& frustum, DrawList&
                 clip_time = md.hold ? d : d > 0 ? std::fmod(walk.world.clock().time(), d) : 0;
             }
         } else if (lm->idle >= 0 || lm->walk >= 0) {
-            auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame);
+            auto& st = ctx.motion.update(&md, *lm, md.object().position(), ctx.dt, ctx.frame, md.sits);
             clip = st.clip, clip_time = st.time;
         }
         bool follows = false;

@@ -207,7 +207,7 @@ const LoadedModel* ModelLibrary::get(const std::string& name, Log& log) {
 }
 
 const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedModel& model, Vec3 position,
-                                                double dt, std::uint64_t frame) {
+                                                double dt, std::uint64_t frame, bool sits) {
     auto [it, fresh] = states_.try_emplace(key);
     State& s = it->second;
     if (fresh || frame > s.frame + 1) {
@@ -223,11 +223,17 @@ const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedMo
     s.speed += (ground - s.speed) * std::min(1.0, dt * 8);
     int want = model.idle;
     double rate = 1;
-    if (model.step_up >= 0 && moved.y / dt > 0.2) {
+    if (s.seated) {
+        want = model.sit;
+    } else if (model.step_up >= 0 && moved.y / dt > 0.2) {
         want = model.step_up;
     } else if (model.walk >= 0 && s.speed > 0.25) {
         want = model.walk;
         rate = s.speed / model.walk_speed;
+        s.walked = true;
+    } else if (sits && s.walked && model.sit >= 0) {
+        s.seated = true;
+        want = model.sit;
     }
     if (want != s.clip) {
         s.clip = want;
@@ -237,7 +243,10 @@ const FigureMotion::State& FigureMotion::update(const Model* key, const LoadedMo
     }
     if (s.clip >= 0) {
         double d = model.data.animations[std::size_t(s.clip)].duration;
-        if (d > 0 && s.clip != model.step_up) s.time = std::fmod(s.time, d);
+        if (s.clip == model.sit)
+            s.time = std::min(s.time, d); // sat down: held there
+        else if (d > 0 && s.clip != model.step_up)
+            s.time = std::fmod(s.time, d);
     }
     return s;
 }

@@ -73,7 +73,8 @@ LoadedModel prepare(gltf::Model data);
 
 // Which clip a figure plays and where in it, from its object's motion frame to frame: walking
 // (at the clip rate its speed asks for) while it moves along the ground, stepping up while it
-// rises onto a step, idle while it stands. Keyed by the Model component; figures not seen for a
+// rises onto a step, idle while it stands; or, for one that `sits`, seated from the moment it
+// stands still after walking, whatever then carries it. Keyed by the Model component; figures not seen for a
 // frame are forgotten.
 class FigureMotion {
 public:
@@ -83,10 +84,11 @@ public:
         int clip = -1;
         double time = 0; // seconds into the clip
         std::uint64_t frame = 0;
+        bool walked = false, seated = false;
     };
     // The clip and time for this frame; `dt` is the game time since the last frame.
     const State& update(const Model* key, const LoadedModel& model, Vec3 position, double dt,
-                        std::uint64_t frame);
+                        std::uint64_t frame, bool sits = false);
     // A followed object's rotation when first seen: the rest its turns are counted from.
     Quat rest_rotation(const Model* key, std::size_t index, Quat now, std::uint64_t frame);
     void forget_older_than(std::uint64_t frame);

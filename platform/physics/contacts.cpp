@@ -247,7 +247,8 @@ void* PhysicsWorld::Impl::WheelRaycaster::castRay(const btVector3& from, const b
     result.m_hitNormalInWorld = normal;
     result.m_distFraction = best;
     const btRigidBody* body = btRigidBody::upcast(hit);
-    return const_cast<btRigidBody*>(body ? body : &btTypedConstraint::getFixedBody());
+    static btRigidBody& fixed = btTypedConstraint::getFixedBody(); // Bullet's own, made once
+    return const_cast<btRigidBody*>(body ? body : &fixed);
 }
 
 // Ignored pairs -----------------------------------------------------------------------------

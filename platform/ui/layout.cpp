@@ -25,44 +25,88 @@ bool UiItem::interactive() const {
 
 namespace {
 
+// The first component of type T, as get_component<T>() finds it, while going over the
+// components once for all the kinds a layout reads.
 template <class T>
-T* live(const Object& o) {
-    auto r = o.get_component<T>();
-    return r && r->live() ? r.get() : nullptr;
+void first_of(Component& c, T*& found) {
+    if (!found && c.type().derives(cast_slot<T>(), c,
+                                   [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; }))
+        found = static_cast<T*>(&c);
 }
 
-void collect(Object& o, Vec2 screen, int scheme, std::vector<UiItem>& out) {
+template <class T>
+T* if_live(T* c) {
+    return c && c->live() ? c : nullptr;
+}
+
+void find_parts(UiObject& u) {
+    u = UiObject{u.object, u.object->components().size()};
+    for (auto& c : u.object->components()) {
+        first_of(*c, u.rect);
+        first_of(*c, u.button);
+        first_of(*c, u.text);
+        first_of(*c, u.slider);
+        first_of(*c, u.control);
+    }
+}
+
+void collect(Object& o, std::vector<UiObject>& out) {
     if (!o.active_in_hierarchy()) return;
-    if (UiRect* r = live<UiRect>(o)) {
-        UiItem item;
-        item.object = &o;
-        item.rect = r;
-        item.button = live<Button>(o);
-        item.text = live<Text>(o);
-        item.slider = live<Slider>(o);
-        if (DrivingControl* c = live<DrivingControl>(o); c && c->in_scheme(scheme)) item.control = c;
-        DrivingControl* any_control = live<DrivingControl>(o);
-        // A control of another scheme is not on screen at all.
-        if (!any_control || item.control) {
-            item.box = place(*r, screen);
-            item.blocks = r->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
-                          item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
-            out.push_back(item);
-        }
+    if (auto rect = o.get_component<UiRect>(); rect && rect->live()) {
+        UiObject u{&o};
+        find_parts(u);
+        out.push_back(u);
     }
     for (Object* c : o.children())
-        collect(*c, screen, scheme, out);
+        collect(*c, out);
 }
 
 } // namespace
 
-std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
-    std::vector<UiItem> items;
+std::vector<UiObject> ui_objects(Scene& scene) {
+    std::vector<UiObject> objects;
     for (Object* root : scene.roots())
-        collect(*root, screen, control_scheme, items);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const UiItem& a, const UiItem& b) { return a.rect->layer < b.rect->layer; });
+        collect(*root, objects);
+    return objects;
+}
+
+std::vector<UiItem> layout_ui(std::vector<UiObject>& ui_objects, Vec2 screen, int scheme) {
+    std::vector<UiItem> laid;
+    laid.reserve(ui_objects.size());
+    for (UiObject& u : ui_objects) {
+        if (u.object->components().size() != u.components) find_parts(u);
+        UiItem item;
+        item.rect = if_live(u.rect);
+        if (!item.rect) continue;
+        item.object = u.object;
+        item.button = if_live(u.button);
+        item.text = if_live(u.text);
+        item.slider = if_live(u.slider);
+        DrivingControl* any_control = if_live(u.control);
+        if (any_control && any_control->in_scheme(scheme)) item.control = any_control;
+        // A control of another scheme is not on screen at all.
+        if (any_control && !item.control) continue;
+        item.box = place(*item.rect, screen);
+        item.blocks = item.rect->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
+                      item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
+        laid.push_back(item);
+    }
+    // By layer, keeping the tree's order within one: sorting (layer, place) pairs gives what a
+    // stable sort of the items gives, without its buffer.
+    std::vector<std::pair<int, std::size_t>> order(laid.size());
+    for (std::size_t i = 0; i < laid.size(); ++i)
+        order[i] = {laid[i].rect->layer, i};
+    std::sort(order.begin(), order.end());
+    std::vector<UiItem> items;
+    items.reserve(laid.size());
+    for (auto& [layer, i] : order)
+        items.push_back(laid[i]);
     return items;
+}
+
+std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme) {
+    auto objects = ui_objects(scene);
+    return layout_ui(objects, screen, control_scheme);
 }
 
 int covering_item(const std::vector<UiItem>& items) {

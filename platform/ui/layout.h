@@ -44,6 +44,23 @@ struct UiItem {
 // Every live UI rect of the scene's active objects in draw order: by layer, then in the order of
 // the object tree (parents before their children).
 std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme);
+// An object that carries a live UI rect, with the first component of each kind a layout reads
+// (live or not), as found when it had `components` of them: an object never loses one, so
+// these stay right until it gains one.
+struct UiObject {
+    Object* object = nullptr;
+    std::size_t components = 0;
+    UiRect* rect = nullptr;
+    Button* button = nullptr;
+    Text* text = nullptr;
+    Slider* slider = nullptr;
+    DrivingControl* control = nullptr;
+};
+// The objects of a scene with live UI rects, in tree order.
+std::vector<UiObject> ui_objects(Scene& scene);
+// The same layout from such a list: a caller that keeps it while UiRect::live_changes() stands
+// still skips the walk of the scene. Entries of objects that gained components are looked again.
+std::vector<UiItem> layout_ui(std::vector<UiObject>& ui_objects, Vec2 screen, int control_scheme);
 
 // The topmost opaque full-screen rect: nothing drawn before it (the 3D view, lower layers) can
 // be seen. The index into `items`, or -1 for none.

@@ -11,6 +11,23 @@ ENGINE_REGISTER(StagedScene);
 void StagedScene::on_enable() {
     started_at_ = clock().game_nanos();
     run_ = start_sequence(play(), "play");
+    show_shot(false);
+    if (shot && shot_until > shot_from) start_sequence(film(), "shot");
+}
+
+void StagedScene::on_disable() {
+    show_shot(false);
+}
+
+void StagedScene::show_shot(bool on) {
+    if (shot) shot->set_active(on);
+}
+
+Sequence StagedScene::film() {
+    if (shot_from > 0) co_await wait(shot_from);
+    show_shot(true);
+    co_await wait(shot_until - shot_from);
+    show_shot(false);
 }
 
 double StagedScene::elapsed() const {
@@ -28,6 +45,9 @@ Sequence StagedScene::play() {
 
 void StagedScene::describe(Schema<StagedScene>& s) {
     s.field("duration", &StagedScene::duration);
+    s.field("shot", &StagedScene::shot);
+    s.field("shot_from", &StagedScene::shot_from);
+    s.field("shot_until", &StagedScene::shot_until);
     s.custom(
         "cues", "cue[]",
         [](const StagedScene& st) {

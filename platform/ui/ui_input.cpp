@@ -29,7 +29,12 @@ std::vector<UiItem> UiInput::layout() const {
     if (!scene) return {};
     // Asked for, not made: a world without driving controls has no kit yet.
     const VehicleKit* kit = world_.find_system<VehicleKit>();
-    return layout_ui(*scene, screen_, kit ? kit->control_scheme() : 0);
+    if (scene != ui_scene_ || UiRect::live_changes() != ui_changes_) {
+        ui_objects_ = ui_objects(*scene);
+        ui_scene_ = scene;
+        ui_changes_ = UiRect::live_changes();
+    }
+    return layout_ui(ui_objects_, screen_, kit ? kit->control_scheme() : 0);
 }
 
 Vec2 UiInput::reference(Vec2 p) const {

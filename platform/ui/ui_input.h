@@ -75,6 +75,11 @@ private:
     void slide(const Pointer& ptr);
 
     World& world_;
+    // The scene's objects with live UI rects as of the last layout: walking a big scene on
+    // every look costs more than the rest of the layout together.
+    mutable const Scene* ui_scene_ = nullptr;
+    mutable std::uint64_t ui_changes_ = 0;
+    mutable std::vector<UiObject> ui_objects_;
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
     const KeyMap* keys_ = nullptr;
     UiState state_;

@@ -375,9 +375,18 @@ void DrivingCamera::late_update() {
         self.set_rotation(Quat::euler(90, yaw, 0));
         return;
     }
-    Quat heading = Quat::euler(0, yaw, 0);
+    // Quat::euler(0, yaw, 0) and Quat::euler(pitch, yaw, 0) term for term, with the turn about y
+    // made once and the pitch kept while the height and distance stay.
+    static const Quat no_pitch = Quat::axis_angle({1, 0, 0}, 0), no_roll = Quat::axis_angle({0, 0, 1}, 0);
+    if (!pitch_known_ || pitch_for_[0] != height || pitch_for_[1] != distance) {
+        pitch_ = Quat::axis_angle({1, 0, 0}, rad2deg(std::atan2(height, distance)));
+        pitch_for_[0] = height, pitch_for_[1] = distance;
+        pitch_known_ = true;
+    }
+    Quat turn = Quat::axis_angle({0, 1, 0}, yaw);
+    Quat heading = turn * no_pitch * no_roll;
     self.set_position(bus->position() + heading * Vec3{0, height, -distance});
-    self.set_rotation(Quat::euler(rad2deg(std::atan2(height, distance)), yaw, 0));
+    self.set_rotation(turn * pitch_ * no_roll);
 }
 
 void DrivingCamera::describe(Schema<DrivingCamera>& s) {

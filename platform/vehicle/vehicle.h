@@ -187,6 +187,9 @@ public:
 private:
     int view_ = 0, counter_ = 0;
     std::vector<std::function<void(const Step&)>> listeners_;
+    Quat pitch_; // the look down behind the bus, for pitch_for_ = {height, distance}
+    double pitch_for_[2] = {0, 0};
+    bool pitch_known_ = false;
 };
 
 } // namespace engine

@@ -103,6 +103,23 @@ TEST_F(Components, TyreSpinnerTurnsAboutItsOwnAxesOnlyWhileEnabled) {
     Quat held = tyre.local_rotation();
     world.frames(30);
     EXPECT_EQ(tyre.local_rotation(), held);
+    // It keeps its per-frame turn: a new speed, or a new frame time, must turn it by the new one.
+    auto turned = [](Quat q, Vec3 step, int frames) {
+        for (int i = 0; i < frames; ++i)
+            q = (q * Quat::euler(step)).normalized();
+        return q;
+    };
+    auto expect_near = [](Quat a, Quat b) {
+        EXPECT_NEAR(std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1, 1e-9);
+    };
+    spin.set_enabled(true);
+    spin.speed = {0, 30, 0};
+    world.frames(60);
+    Quat after = turned(held, {0, 0.5, 0}, 60);
+    expect_near(tyre.local_rotation(), after);
+    world.set_frame_time(1.0 / 30);
+    world.frames(30);
+    expect_near(tyre.local_rotation(), turned(after, {0, 1, 0}, 30));
 }
 
 struct PointerLog : Behaviour {

@@ -38,6 +38,8 @@ struct ModelDraws : ::testing::Test {
         figure.doc["animations"][0]["name"] = "walk";
         figure.doc["animations"].push_back(figure.doc["animations"][0]);
         figure.doc["animations"][1]["name"] = "idle";
+        figure.doc["animations"].push_back(figure.doc["animations"][0]);
+        figure.doc["animations"][2]["name"] = "sit";
         test::save(figure, dir / "figure.glb");
         world.load_scene_file(test::write_temp("yard.json", kYard));
         world.frame();
@@ -109,6 +111,38 @@ TEST_F(ModelDraws, FiguresWalkWhileTheyMoveAndStandWhenTheyStop) {
     double held = s.time;
     s = motion.update(key, *m, fig.position() + Vec3{0, 0, 0.05}, 0, ++f);
     EXPECT_EQ(s.time, held);
+}
+
+// A rider who sits: stands (not seated) before walking, walks, sits down once at rest and stays
+// seated while the bus carries it; one who does not sit stands about as before.
+TEST_F(ModelDraws, ARiderWhoSitsSitsDownAfterWalkingAndRidesSeated) {
+    const LoadedModel* m = library.get("figure", world.log());
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(m->sit, 0);
+    for (bool sits : {true, false}) {
+        FigureMotion fm;
+        int key_object = 0;
+        const Model* key = reinterpret_cast<const Model*>(&key_object); // only an identity
+        Vec3 p{0, 0, 0};
+        std::uint64_t f = 0;
+        FigureMotion::State s;
+        for (int i = 0; i < 30; ++i)
+            s = fm.update(key, *m, p, 1.0 / 60, ++f, sits);
+        EXPECT_EQ(s.clip, m->idle) << "waiting, not yet walked: it stands";
+        for (int i = 0; i < 60; ++i)
+            s = fm.update(key, *m, p = p + Vec3{0, 0, 0.025}, 1.0 / 60, ++f, sits);
+        EXPECT_EQ(s.clip, m->walk);
+        double d = m->data.animations[std::size_t(m->sit)].duration;
+        for (int i = 0; i < 60 + int(d * 60); ++i)
+            s = fm.update(key, *m, p, 1.0 / 60, ++f, sits);
+        EXPECT_EQ(s.clip, sits ? m->sit : m->idle);
+        if (sits) {
+            EXPECT_DOUBLE_EQ(s.time, d) << "sat down: the last frame held";
+        }
+        for (int i = 0; i < 60; ++i) // the bus drives off with it
+            s = fm.update(key, *m, p = p + Vec3{0, 0, 0.15}, 1.0 / 60, ++f, sits);
+        EXPECT_EQ(s.clip, sits ? m->sit : m->walk);
+    }
 }
 
 } // namespace

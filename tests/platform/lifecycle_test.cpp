@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "harness.h"
 #include "platform/services/standard_services.h"
 
@@ -154,6 +158,110 @@ TEST_F(Lifecycle, WorldPositionsScaleByEveryAncestorAndRoundTrip) {
     EXPECT_NEAR(p.z, -6, 1e-9);
     c.set_position({4, 5, 6});
     EXPECT_NEAR((c.position() - Vec3{4, 5, 6}).length(), 0, 1e-9);
+}
+
+// World poses worked out from scratch through the parents, with the same arithmetic.
+Vec3 fresh_position(const Object& o);
+Quat fresh_rotation(const Object& o) {
+    return o.parent() ? (fresh_rotation(*o.parent()) * o.local_rotation()).normalized() : o.local_rotation();
+}
+Vec3 fresh_position(const Object& o) {
+    if (!o.parent()) return o.local_position();
+    const Object& p = *o.parent();
+    return fresh_position(p) + fresh_rotation(p) * (p.lossy_scale() * o.local_position());
+}
+
+// Poses are kept between reads; every move of an object or of anything above it must show in
+// every object below, bit for bit as worked out afresh.
+TEST_F(Lifecycle, KeptWorldPosesFollowEveryMoveAbove) {
+    Scene& s = world.create_scene("t");
+    Object& root = s.create_object("Root");
+    Object& mid = s.create_object("Mid", &root);
+    Object& leaf = s.create_object("Leaf", &mid);
+    Object& deep = s.create_object("Deep", &leaf);
+    Object& side = s.create_object("Side", &root);
+    std::vector<Object*> all{&root, &mid, &leaf, &deep, &side};
+    for (Object* o : all) {
+        o->set_local_position({0.3, 1.7, -2.1});
+        o->set_local_rotation(Quat::euler(10, 33, -7));
+    }
+    auto check = [&](const std::string& what) {
+        for (Object* o : all) {
+            EXPECT_EQ(o->position(), fresh_position(*o)) << what << ": " << o->name();
+            EXPECT_EQ(o->rotation(), fresh_rotation(*o)) << what << ": " << o->name();
+        }
+    };
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"as made", [] {}},
+        {"the root moved",
+         [&] {
+             root.set_local_position({5, 0, 1});
+         }},
+        {"the root turned", [&] { root.set_local_rotation(Quat::euler(0, 120, 0)); }},
+        {"the root scaled",
+         [&] {
+             root.set_local_scale({2, 0.5, 3});
+         }},
+        {"a middle object moved in the world",
+         [&] {
+             mid.set_position({-4, 2, 9});
+         }},
+        {"a middle object turned in the world", [&] { mid.set_rotation(Quat::euler(45, 0, 30)); }},
+        {"a middle object moved locally",
+         [&] {
+             mid.set_local_position({1, 1, 1});
+         }},
+        {"a leaf moved",
+         [&] {
+             leaf.set_local_position({0, 0, 7});
+         }},
+        {"a sibling moved",
+         [&] {
+             side.set_position({8, 8, 8});
+         }},
+        {"the leaf, then its parent",
+         [&] {
+             leaf.set_rotation(Quat::euler(0, 10, 0));
+             (void)deep.position();
+             mid.set_local_rotation(Quat::euler(0, -80, 0));
+         }},
+    };
+    for (const auto& [what, move] : moves) {
+        move();
+        check(what);
+        check(std::string(what) + ", read again");
+    }
+
+    // A copy made under a moved parent, and a subtree taken away.
+    Object& copy = s.instantiate(leaf, {1, 2, 3}, Quat::euler(0, 45, 0), &mid);
+    all.push_back(&copy);
+    all.push_back(copy.children().at(0));
+    root.set_local_position({-1, -1, -1});
+    check("a copy under a moved parent");
+    Ref<Object> gone(deep);
+    leaf.destroy();
+    world.frame();
+    EXPECT_TRUE(gone.missing());
+    all = {&root, &mid, &side, &copy};
+    root.set_local_rotation(Quat::euler(0, 10, 0));
+    check("after a subtree went");
+}
+
+// A scene loaded again (a restart) starts from the poses of its file, whatever moved before.
+TEST_F(Lifecycle, ARestartedSceneStartsFromTheFilesPoses) {
+    auto file = test::write_temp("poses.json", R"({"objects": [
+      {"name": "Bus", "position": [10, 0, 5], "rotation": [0, 90, 0], "children": [
+        {"name": "Wheel", "position": [1, -0.5, 2], "children": [{"name": "Hub", "position": [0.2, 0, 0]}]}]}]})");
+    world.load_scene_file(file);
+    world.frame();
+    ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
+    Vec3 hub = world.scene()->find("/Bus/Wheel/Hub")->position();
+    EXPECT_EQ(hub, fresh_position(*world.scene()->find("/Bus/Wheel/Hub")));
+    world.scene()->find("/Bus")->set_position({-30, 2, 0});
+    EXPECT_NE(world.scene()->find("/Bus/Wheel/Hub")->position(), hub);
+    world.load_scene_file(file);
+    world.frame();
+    EXPECT_EQ(world.scene()->find("/Bus/Wheel/Hub")->position(), hub);
 }
 
 TEST_F(Lifecycle, TemplatesAreNeverActiveAndCopiesPointIntoThemselves) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "../platform/harness.h"
 #include "platform/services/standard_services.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_input.h"
 #include "platform/vehicle/vehicle.h"
 
 using namespace engine;
@@ -158,6 +160,50 @@ TEST_F(UiLayout, AnOpaqueFullScreenRectCoversWhatIsDrawnBeforeIt) {
     int cover = covering_item(all);
     ASSERT_GE(cover, 0);
     EXPECT_EQ(all[std::size_t(cover)].object->name(), "Panel");
+}
+
+// UiInput keeps the list of the objects with live rects between layouts; after each change it
+// must lay out what a fresh walk of the scene finds.
+TEST_F(UiLayout, TheKeptListFollowsEveryChangeOfTheScene) {
+    UiInput& ui = world.system<UiInput>();
+    Scene* scene = world.scene();
+    auto find = [&](const char* path) { return world.scene()->find(path); };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"as loaded", [] {}},
+        {"a panel shown", [&] { show_panel(); }},
+        {"a child hidden", [&] { find("/Panel/Resume")->set_active(false); }},
+        {"a parent hidden", [&] { find("/Controls")->set_active(false); }},
+        {"a parent shown again", [&] { find("/Controls")->set_active(true); }},
+        {"a rect disabled", [&] { find("/High")->get_component<UiRect>()->set_enabled(false); }},
+        {"a rect added to an object", [&] { find("/Cam")->add_component<UiRect>(); }},
+        {"an object with a rect made",
+         [&] { scene->create_object("Late", find("/Controls")).add_component<UiRect>().layer = 1; }},
+        {"an object destroyed",
+         [&] {
+             find("/Low")->destroy();
+             world.frame();
+         }},
+        {"a button added to a shown rect's object", [&] { find("/Label")->add_component<Button>(); }},
+        {"that button disabled", [&] { find("/Label")->get_component<Button>()->set_enabled(false); }},
+        {"a layer changed", [&] { find("/Label")->get_component<UiRect>()->layer = -1; }},
+        {"the scene loaded again",
+         [&] {
+             world.load_scene_file(test::write_temp("hud.json", kHud));
+             world.frame();
+         }},
+    };
+    // Each item with what it carries: the kept list also keeps each object's components.
+    auto parts = [](const std::vector<UiItem>& items) {
+        std::vector<std::string> out;
+        for (auto& i : items)
+            out.push_back(i.object->name() + (i.button ? " button" : "") + (i.text ? " text" : "") +
+                          (i.slider ? " slider" : "") + (i.control ? " control" : ""));
+        return out;
+    };
+    for (const auto& [what, change] : steps) {
+        change();
+        EXPECT_EQ(parts(ui.layout()), parts(items())) << what;
+    }
 }
 
 // The game's own screens in every window shape: each background and dim covers the whole window,

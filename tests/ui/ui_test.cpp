@@ -108,4 +108,38 @@ TEST_F(Ui, StagedScenePlaysFromZeroEachTimeItsObjectBecomesActive) {
     EXPECT_NEAR(hit_at - t0, 0.5, 1.0 / 60 + 1e-9);
 }
 
+// The shot is shown only inside its window of each play: not before, not after (the scene
+// itself stays shown), and never left behind by a play that was cut short.
+TEST_F(Ui, AStagedScenesShotIsShownOnlyInsideItsWindow) {
+    Object& obj = scene->create_object("Cut");
+    obj.set_active(false);
+    Object& cam = scene->create_object("Shot");
+    auto& staged = obj.add_component<StagedScene>();
+    staged.shot = Ref<Object>(cam);
+    staged.shot_from = 1.0;
+    staged.shot_until = 3.0;
+    EXPECT_TRUE(cam.active_self()) << "nothing hides it before the scene first plays";
+    obj.set_active(true);
+    EXPECT_FALSE(cam.active_self());
+    world.advance(0.9);
+    EXPECT_FALSE(cam.active_self());
+    world.advance(0.2);
+    EXPECT_TRUE(cam.active_self());
+    world.advance(1.8);
+    EXPECT_TRUE(cam.active_self());
+    world.advance(0.2);
+    EXPECT_FALSE(cam.active_self()) << "released while the scene stays shown";
+    world.advance(5);
+    EXPECT_FALSE(cam.active_self());
+
+    obj.set_active(false);
+    obj.set_active(true);
+    world.advance(1.5);
+    ASSERT_TRUE(cam.active_self()) << "each play films again";
+    obj.set_active(false);
+    EXPECT_FALSE(cam.active_self()) << "a play cut short takes its shot with it";
+    world.advance(5);
+    EXPECT_FALSE(cam.active_self());
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/input/input.h"
 #include "platform/services/standard_services.h"
 #include "platform/vehicle/autopilot.h"
@@ -264,6 +266,31 @@ TEST_F(Camera, PlacesItselfForItsView) {
     cam.ChangeCamera();
     world.frame();
     EXPECT_EQ(cam.object().position(), hood.position());
+}
+
+// Behind the bus the camera keeps its look down between frames: bit for bit the pose worked out
+// afresh, and a new height or distance is followed at once.
+TEST_F(Camera, BehindTheBusItsPoseIsWorkedOutAfreshEachFrame) {
+    struct Setting {
+        Vec3 at, angles;
+        double height, distance;
+    };
+    const Setting settings[] = {{{5, 0, 5}, {0, 30, 0}, 3, 8},
+                                {{-2, 1, 7}, {0, 200, 0}, 3, 8},
+                                {{-2, 1, 7}, {0, 200, 0}, 5, 8},
+                                {{0, 0, 0}, {3, 91, 0}, 5, 12}};
+    for (const Setting& s : settings) {
+        bus.set_position(s.at);
+        bus.set_rotation(Quat::euler(s.angles));
+        cam.height = s.height;
+        cam.distance = s.distance;
+        world.frame();
+        double yaw = bus.euler_angles().y;
+        Vec3 place = bus.position() + Quat::euler(0, yaw, 0) * Vec3{0, s.height, -s.distance};
+        Quat look = Quat::euler(rad2deg(std::atan2(s.height, s.distance)), yaw, 0).normalized();
+        EXPECT_EQ(cam.object().position(), place) << s.height << " " << s.distance;
+        EXPECT_EQ(cam.object().rotation(), look) << s.height << " " << s.distance;
+    }
 }
 
 } // namespace

@@ -145,14 +145,20 @@ def build_bus(day):
     # The scripts of first pick-ups and drop-offs set the door as a flag, which the int-kind
     # door animator ignores, so these scenes open and shut the door themselves. They set the state
     # they need rather than flip it: the player may have opened the door while driving.
+    # Each films the door with its own door camera, above the driving camera, from the bus's halt
+    # while its riders board or leave, and gives the view back (the scenes stay shown) before any
+    # level hands the controls back: a player does not drive through a close-up of the door. A
+    # level's script may keep the driving camera off for longer: its stop's own camera follows.
     pick = bus.add(Node("DoorScenePick", active=False).comp("Animator"))
     kit.staged(pick, 8.0, [cue(1.0, bus, "Player", "CUTSCENE1"), cue(2.7, bus, "Player", "OpenDoor"),
-                           cue(7.7, bus, "Player", "ShutDoor")])
+                           cue(7.7, bus, "Player", "ShutDoor")], shot=pick.add(kit.door_camera()), window=(0.8, 6.6))
     pick2 = bus.add(Node("DoorScenePick2", active=False).comp("Animator"))
-    kit.staged(pick2, 2.0, [cue(1.0, bus, "Player", "Pick2nd")])
+    # The second pick-ups board for 5 s from 2.3 s (two of them for 8 s: their stop's camera).
+    kit.staged(pick2, 7.2, [cue(1.0, bus, "Player", "Pick2nd")], shot=pick2.add(kit.door_camera()),
+               window=(1.0, 7.2))
     drop = bus.add(Node("DoorSceneDrop", active=False).comp("Animator"))
-    kit.staged(drop, 10.0, [cue(1.5, bus, "Player", "OpenDoor"), cue(5.5, bus, "Player", "Drop"),
-                            cue(9.5, bus, "Player", "ShutDoor")])
+    kit.staged(drop, 10.5, [cue(1.5, bus, "Player", "OpenDoor"), cue(5.5, bus, "Player", "Drop"),
+                            cue(9.5, bus, "Player", "ShutDoor")], shot=drop.add(kit.door_camera()), window=(1.0, 10.5))
     # Light over the door while a door scene plays.
     for scene in (pick, pick2, drop):
         scene.add(Node("DoorLight", pos=[1.4, 2.8, 4.4], comps=[
@@ -161,7 +167,7 @@ def build_bus(day):
     timelines = {}
     for k in (1, 2, 3):
         timelines[f"timeline_pick_{k}"] = bus.add(kit.walkers(
-            f"BoardingScene{k}", kit.boarding_routes((0, 0, 0), 0, 3, from_side=3.0), seed=k))
+            f"BoardingScene{k}", kit.boarding_routes((0, 0, 0), 0, 3, from_side=3.0), seed=k, sits=True))
         timelines[f"timeline_drop_{k}"] = bus.add(kit.walkers(
             f"DropScene{k}", kit.leaving_routes((0, 0, 0), 0, 3), seed=k + 3))
     sit = bus.add(Node("SeatedRiders"))
@@ -375,7 +381,7 @@ def build_scenery(day):
         g.add(kit.shelter("Shelter", [x0 + 7.5, 0, z0 + 4], 0))
         if k == 9:
             wait = g.add(kit.crowd("WaitingRiders", [(x0 + 7 + 0.8 * (i % 2), 0, z0 + 1 + 1.1 * i, -90) for i in range(4)]))
-            board = g.add(kit.walkers("BoardingRiders", kit.boarding_routes(pos, 0, 4)))
+            board = g.add(kit.walkers("BoardingRiders", kit.boarding_routes(pos, 0, 4), sits=True))
             board.add(kit.camera("Camera", [x0 + 10, 2.5, z0 + 14], look_at=[x0 + 3.5, 1.2, z0 + 4.4]))
             day.arrays.passenger[18] = wait
             day.arrays.passenger[19] = board

@@ -71,8 +71,10 @@ def build(lv):
     title.add(sound.narration("story_level1"))
     # The engine-start key stays hidden through this opening: nothing to keep presses off.
     lv.obj[3] = lv.root.add(ui.letterbox(block=False))
-    cam_pos = lane.at(START + 22, right=-9, y=5.0)[0]
-    lv.cameraa[0] = lv.root.add(kit.camera("OpeningCamera", cam_pos, look_at=lane.at(START - 12, right=3, y=1.5)[0],
+    # From the pavement ahead of the bus, looking back along the kerb: its door with the riders
+    # walking to it from the shelter, and the second bus's door behind it.
+    cam_pos = lane.at(START + 15, right=6.2, y=2.8)[0]
+    lv.cameraa[0] = lv.root.add(kit.camera("OpeningCamera", cam_pos, look_at=lane.at(START - 4, right=3.2, y=1.2)[0],
                                            priority=10, fov=55))
     lv.skip[0] = lv.root.add(ui.skip_button("Skip", gm, ["Skip_Cutscene_L1"]))
 

@@ -25,14 +25,15 @@ def build(lv):
     p, yaw = lane.at(60)
     lv.start(p, yaw)
 
-    # Approach: arrows and the riders waiting at stop 1 (they vanish as the boarding scene plays).
+    # Approach: arrows and the riders waiting at stop 1: the shared boarding scene's three riders
+    # take their places and walk in.
     for d in (90, STOP1 - 60):
         lv.approach.add(kit.arrow_sign(f"Arrows{int(d)}", lane.at(d, right=6.5)[0], yaw))
 
     # Stop 1: no script of its own. Its carrier gives the controls back (engine) once the door
     # has shut, and holds stage 2 as its children.
     s1 = lv.stop("Stop1", lane, STOP1, "Pick", cues=[cue(8.0, gm, "GameManager", "engine")], carrier="L2_Stop1Cues",
-                 waiting=4, waiting_parent=lv.approach, seed=1)
+                 waiting=3, waiting_parent=lv.approach, seed=1)
     stage2 = s1.carrier
 
     # Stage 2: the van's release, the school crossing, the drop-off (Drop_L2 on dummy_pos[1]).

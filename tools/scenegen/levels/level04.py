@@ -37,7 +37,7 @@ def build(lv):
                             duration=7, active=True))
     lv.passenger[11] = lv.root.add(kit.crowd("DepotWaiting", [
         lane.at(START + 2 + 1.3 * i, right=6.6 + 0.6 * (i % 2))[0] + [yaw - 90] for i in range(4)], seed=5))
-    board0 = lv.root.add(kit.walkers("DepotBoarding", kit.boarding_routes(start, yaw, 4), seed=5))
+    board0 = lv.root.add(kit.walkers("DepotBoarding", kit.boarding_routes(start, yaw, 4), seed=5, sits=True))
     board0.add(kit.camera("Camera", lane.at(START + 16, right=9, y=2.6)[0], look_at=kit.door_point(start, yaw, out=1)))
     # Faint and full screen: the engine-start key underneath takes no press during the boarding.
     board0.add(ui.letterbox())
@@ -63,7 +63,7 @@ def build(lv):
     lv.marker(5, stop1, y1)
     lv.passenger[12] = lv.root.add(kit.crowd("Stop1Waiting", [
         lane.at(d(L4_STOP1) + 1 + 1.3 * i, right=6.9 + 0.6 * (i % 2))[0] + [y1 - 90] for i in range(3)], seed=6))
-    board1 = lv.root.add(kit.walkers("Stop1Boarding", kit.boarding_routes(stop1, y1, 3), seed=6))
+    board1 = lv.root.add(kit.walkers("Stop1Boarding", kit.boarding_routes(stop1, y1, 3), seed=6, sits=True))
     board1.add(kit.camera("Camera", lane.at(d(L4_STOP1) + 15, right=9, y=2.5)[0],
                           look_at=kit.door_point(stop1, y1, out=1)))
     lv.passenger[13] = board1
@@ -79,7 +79,7 @@ def build(lv):
     lv.marker(6, stop2, y2)
     lv.passenger[14] = lv.root.add(kit.crowd("Stop2Waiting", [
         lane.at(d(L4_STOP2) + 1 + 1.3 * i, right=6.9 + 0.6 * (i % 2))[0] + [y2 - 90] for i in range(4)], seed=7))
-    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(stop2, y2, 4), seed=7))
+    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(stop2, y2, 4), seed=7, sits=True))
     board2.add(kit.camera("Camera", lane.at(d(L4_STOP2) + 15, right=9, y=2.5)[0],
                           look_at=kit.door_point(stop2, y2, out=1)))
     lv.passenger[15] = board2

@@ -28,11 +28,12 @@ def build(lv):
     start, yaw = at(START)
     lv.start(start, yaw)
 
-    # Approach: arrows and the riders waiting at stop 1 (they vanish as the boarding scene plays).
+    # Approach: arrows and the riders waiting at stop 1: the shared boarding scene's three riders
+    # take their places and walk in.
     for z in (START + 35, L5_STOP1 - 70):
         lv.approach.add(kit.arrow_sign(f"Arrows{int(z - START)}", at(z, right=6.5)[0], yaw))
     lv.approach.add(kit.crowd("Stop1Waiting", [at(L5_STOP1 + 2 + 1.2 * i, right=6.8 + 0.6 * (i % 2))[0] + [-90]
-                                               for i in range(4)], seed=8))
+                                               for i in range(3)], seed=8))
 
     # Stop 1 (no marker: the bus stays where the zone halts it, its front just inside the zone).
     # The reveal shows the child scene: a staged carrier with the child, her mother and their
@@ -89,7 +90,7 @@ def build(lv):
     m = marker.pos
     lv.passenger[7] = lv.root.add(kit.crowd("Stop2Waiting", [
         [m[0] + 5.2 + 0.6 * (i % 2), 0, m[2] + 2 + 1.2 * i, -90] for i in range(4)], seed=10))
-    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(m, 0, 4), seed=10))
+    board2 = lv.root.add(kit.walkers("Stop2Boarding", kit.boarding_routes(m, 0, 4), seed=10, sits=True))
     board2.add(kit.camera("Camera", [m[0] + 8, 2.6, m[2] + 15], look_at=kit.door_point(m, 0, out=1)))
     other = board2.add(kit.coach("OtherCoach", [m[0] - 4, 0, m[2] + 22], 180, body="coach_body"))
     other.add(kit.person("OtherDriver", [0, 0.9, 4.2], 180, "shirt_grey", height=1.7))

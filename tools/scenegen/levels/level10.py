@@ -72,7 +72,7 @@ def build(lv):
     lv.passenger[26] = lv.root.add(kit.crowd("LeftRiders", after, active=False, seed=8))
     routes = kit.boarding_routes(bp, by, 3)
     lv.passenger[27] = lv.root.add(kit.crowd("Stop1Waiting", [r[0] + [by - 90] for r in routes], seed=1))
-    boarding = lv.root.add(kit.walkers("Stop1Boarding", routes, seed=1))
+    boarding = lv.root.add(kit.walkers("Stop1Boarding", routes, seed=1, sits=True))
     boarding.add(kit.camera("Camera", lane.at(BOARD + 15, right=lane.right + 7, y=2.5)[0],
                             look_at=kit.door_point(bp, by, out=1, y=1.2)))
     lv.passenger[28] = boarding

@@ -57,8 +57,13 @@ def cue(time, target, type_, op, arg=None, sequence=False):
     return d
 
 
-def staged(node, duration, cues):
-    return node.comp("StagedScene", duration=duration, cues=sorted(cues, key=lambda c: c["time"]))
+def staged(node, duration, cues, shot=None, window=None):
+    """A staged scene on `node`; with `shot` (a hidden child, a camera) shown over `window`,
+    (from, until) seconds into each play."""
+    fields = dict(duration=duration, cues=sorted(cues, key=lambda c: c["time"]))
+    if shot is not None:
+        fields.update(shot=shot, shot_from=window[0], shot_until=window[1])
+    return node.comp("StagedScene", **fields)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -390,9 +395,14 @@ def seated(name, pos, yaw=0.0, shirt="shirt_blue", skin="skin"):
     return Node(name, pos=pos, rot=[0, yaw, 0], comps=[m])
 
 
+# Riders waiting at a stop: the group the boarding riders take over from (they walk from where
+# these stood, in these looks).
+WAITING = "Waiting"
+
+
 def crowd(name, spots, active=True, seed=0, kids=False):
     """Riders standing at given points (x, y, z, yaw)."""
-    g = Node(name, active=active)
+    g = Node(name, active=active, tag=WAITING)
     for i, s in enumerate(spots):
         g.add(person(f"R{i}", [s[0], s[1], s[2]], s[3], SHIRTS[(i + seed) % len(SHIRTS)],
                      "skin_dark" if (i + seed) % 3 == 2 else "skin",
@@ -416,13 +426,16 @@ def on_paths(group, routes):
         yield i, pts[0], yaw_of(pts[1][0] - pts[0][0], pts[1][2] - pts[0][2]), shared[key]
 
 
-def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False):
-    """Riders walking prepared paths, a route each (see on_paths)."""
+def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=True, animate=False, sits=False):
+    """Riders walking prepared paths, a route each (see on_paths); with `sits`, each sits down at
+    the end of its route (boarders, on their seats)."""
     g = Node(name, active=active)
     for i, start, yaw, p in on_paths(g, routes):
         f = g.add(person(f"R{i}", start, yaw, SHIRTS[(i + seed) % len(SHIRTS)],
                          "skin_dark" if (i + seed) % 3 == 1 else "skin",
                          height=1.3 if kids else 1.62 + 0.04 * ((i * 5 + seed) % 4), bag=kids))
+        if sits:
+            f.comps[0]["sits"] = True
         fol = {"type": "WaypointFollower", "path": p, "speed": speed + 0.1 * (i % 3)}
         if not enabled:
             fol["enabled"] = False
@@ -437,7 +450,9 @@ def walkers(name, routes, speed=1.4, active=False, seed=0, kids=False, enabled=T
 
 # Below the driving camera: a staged camera is the view only while a script has the driving
 # camera off, however early its group is shown (a stop carrier shows at the stop's first moment).
+# The door camera is above it, while a door scene films a boarding or a drop-off; stories above all.
 STAGED = -1
+DOOR_SHOT = 1
 
 
 def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=STAGED, fov=50, active=True):
@@ -463,20 +478,43 @@ BUS_DOOR = (1.45, 0.0, 4.4)
 BUS_LENGTH = 11.0
 
 
+def door_camera(name="DoorCamera"):
+    """The bus's door and the pavement ahead of it, seen from the kerb behind the door, where no
+    shelter stands (a child of the bus; hidden until a door scene shows it)."""
+    d = BUS_DOOR
+    return camera(name, [d[0] + 2.0, 2.3, d[2] - 6.5], look_at=[d[0] + 0.9, 1.1, d[2] + 2.0],
+                  priority=DOOR_SHOT, fov=55, active=False)
+
+
 def door_point(marker_pos, yaw, out=0.0, along=0.0, y=0.0):
     """The kerb-side door of a bus whose origin stands on marker_pos facing yaw; `out` metres
     further out to the kerb, `along` metres forward, at height y."""
     return list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] + along, right=BUS_DOOR[0] + out, up=y))
 
 
+# The bus model's back bench (its seat_24 to seat_28 markers), free of the seated groups: where
+# boarders sit, the window places first.
+BACK_BENCH = [0.94, -0.94, 0.47, -0.47, 0.0]
+BACK_BENCH_Z = -4.7
+
+
 def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
-    """Paths for riders queueing from the kerb to the door of a bus on the marker (and in)."""
+    """Paths for riders queueing from the kerb to the door of a bus on the marker (and in, down
+    the aisle to a place on the back bench, the last step forward so that they sit facing it)."""
     kerb = door_point(marker_pos, yaw, out=1.0, along=0.0)
     door = door_point(marker_pos, yaw, out=0.0)
-    tail = [kerb, door]
-    if inside:
-        tail.append(list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5, right=0.3, up=0.4)))
-    return [[door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)] + tail
+
+    def inner(ahead, right, up=0.4):
+        return list(offset(marker_pos, yaw, ahead=ahead, right=right, up=up))
+
+    def tail(i):
+        if not inside:
+            return [kerb, door]
+        x = BACK_BENCH[i % len(BACK_BENCH)]
+        return [kerb, door, inner(BUS_DOOR[2] - 0.5, 0.3), inner(BACK_BENCH_Z + 1.2, 0.0),
+                inner(BACK_BENCH_Z - 0.25, x, 0.35), inner(BACK_BENCH_Z, x, 0.35)]
+
+    return [[door_point(marker_pos, yaw, out=from_side + 0.5 * (i % 2), along=-1.5 - 1.2 * i)] + tail(i)
             for i in range(count)]
 
 

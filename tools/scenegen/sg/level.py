@@ -186,7 +186,8 @@ class Level:
                      for i in range(waiting)]
             st.waiting = (waiting_parent or self.root).add(kit.crowd(name + "Waiting", spots, seed=seed))
         if boarding:
-            st.boarding = self.root.add(kit.walkers(name + "Boarding", kit.boarding_routes(pos, yaw, boarding), seed=seed))
+            st.boarding = self.root.add(kit.walkers(name + "Boarding", kit.boarding_routes(pos, yaw, boarding), seed=seed,
+                                                          sits=True))
             st.boarding.add(kit.camera("Camera", lane.at(d + 15, right=lane.right + 7, y=2.5)[0],
                                        look_at=kit.door_point(pos, yaw, out=1, y=1.2)))
         return st
