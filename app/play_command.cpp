@@ -90,8 +90,9 @@ void add_play_command(CLI::App& app, GlobalOptions& options) {
         ->check(number_in(0.25, 1.0));
     play_cmd
         ->add_option("--smooth-edges", o.smooth_edges,
-                     "Smooth the 3D view's edges: on, off, or auto (on unless the GL is a software "
-                     "renderer, where the pass costs a third of the frame, or a browser's)")
+                     "Anti-alias the 3D view: on, off, or auto (on unless the GL is a software renderer, "
+                     "where it costs a third of the frame, or does not say what it is); a browser "
+                     "multisamples its canvas, a desktop smooths the view's edges in a pass")
         ->check(CLI::IsMember({"auto", "on", "off"}));
     play_cmd->add_option("--audio-driver", o.audio_driver, "SDL audio driver (\"dummy\" plays silent)");
     play_cmd->add_flag("--no-pause-on-focus-loss{false}", o.pause_on_focus_loss,

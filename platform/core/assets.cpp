@@ -76,8 +76,8 @@ MaterialLibrary read_materials(const Value& v, const std::string& where, std::ve
         errors.push_back(where + ": expected an object of materials by name");
         return lib;
     }
-    static const std::set<std::string> keys = {"color",         "alpha", "emissive", "pattern",
-                                               "pattern_color", "scale", "texture"};
+    static const std::set<std::string> keys = {"color",   "alpha",         "emissive", "night_glow",
+                                               "pattern", "pattern_color", "scale",    "texture"};
     for (std::size_t i = 0; i < v.keys().size(); ++i) {
         const std::string& name = v.keys()[i];
         const Value& m = v.items()[i];
@@ -109,16 +109,19 @@ MaterialLibrary read_materials(const Value& v, const std::string& where, std::ve
                 ok = (d.alpha = x.as_number()) >= 0 && d.alpha <= 1;
             else if (key == "emissive")
                 ok = (d.emissive = x.as_number()) >= 0 && d.emissive <= 100;
+            else if (key == "night_glow")
+                ok = (d.night_glow = x.as_number()) >= 0 && d.night_glow <= 100;
             else if (key == "scale")
                 ok = (d.scale = x.as_number()) > 0 && d.scale <= 1e6;
             if (!ok)
                 errors.push_back(at + "/" + key + ": " +
                                  (key == "color" || key == "pattern_color" ? "expected [r, g, b]"
                                   : key == "pattern"                       ? "expected a pattern name"
-                                  : key == "texture"  ? "expected one of " + detail_texture_names()
-                                  : key == "alpha"    ? "expected a number from 0 to 1"
-                                  : key == "emissive" ? "expected a number from 0 to 100"
-                                                      : "expected a positive number"));
+                                  : key == "texture" ? "expected one of " + detail_texture_names()
+                                  : key == "alpha"   ? "expected a number from 0 to 1"
+                                  : key == "emissive" || key == "night_glow"
+                                      ? "expected a number from 0 to 100"
+                                      : "expected a positive number"));
         }
         lib[name] = d;
     }

@@ -34,11 +34,13 @@ std::string detail_texture_names();
 
 // How a material looks. `pattern` names a procedural pattern the renderer draws over the colour
 // ("road", "stripes", "checker", "windows", "grass", "water", "bricks", "zebra"), repeating every
-// `scale` metres; `emissive` makes it glow (lamps, lit windows) whatever the light.
+// `scale` metres; `emissive` makes it glow (lamps, lit windows) whatever the light, `night_glow`
+// as much more as the night is dark (a lit billboard), pattern and all.
 struct MaterialDef {
     Vec3 color{0.8, 0.8, 0.8};
     double alpha = 1;
     double emissive = 0;
+    double night_glow = 0;
     std::string pattern;
     Vec3 pattern_color{1, 1, 1};
     double scale = 1;

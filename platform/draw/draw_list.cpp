@@ -89,7 +89,7 @@ float linear(double c) {
     return float(c * c);
 }
 
-void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, Vec3 metres) {
+void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, Vec3 metres, double night) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             d.model[r * 4 + c] = m.at(r, c);
@@ -97,7 +97,8 @@ void fill(DrawInstance& d, const Mat4& m, const MaterialDef& mat, Vec2 offset, V
     d.color[3] = float(mat.alpha);
     d.pattern[0] = linear(mat.pattern_color.x), d.pattern[1] = linear(mat.pattern_color.y);
     d.pattern[2] = linear(mat.pattern_color.z), d.pattern[3] = float(pattern_number(mat.pattern));
-    d.params[0] = float(mat.scale > 0 ? mat.scale : 1), d.params[1] = float(mat.emissive);
+    d.params[0] = float(mat.scale > 0 ? mat.scale : 1),
+    d.params[1] = float(mat.emissive + mat.night_glow * night);
     d.params[2] = float(offset.x), d.params[3] = float(offset.y);
     d.size[0] = float(metres.x), d.size[1] = float(metres.y), d.size[2] = float(metres.z);
     d.size[3] = float(detail_texture(mat.texture));
@@ -324,6 +325,7 @@ DrawList build_draw_list(World& world, double aspect, std::set<std::string>& war
     if (!scene) return out;
     RenderSettings& rs = scene->render_settings();
     out.ambient = rs.ambient_intensity;
+    out.night = std::clamp((0.9 - out.ambient) / 0.5, 0.0, 1.0);
 
     Walk walk{world, warned, {}, {}, {}, {}};
     if (rs.sky) {
@@ -381,7 +383,7 @@ void fill_view(Walk& walk, ModelContext* models, DrawList& out) {
         }
         const MaterialDef& mat = walk.material(name);
         Sorted item{(center - out.eye).length(), {}};
-        fill(item.d, m, mat, offset, s.size * axes);
+        fill(item.d, m, mat, offset, s.size * axes, out.night);
         auto k = static_cast<std::size_t>(s.kind);
         auto p = static_cast<std::size_t>(pattern_number(mat.pattern));
         (mat.alpha < 1 ? transparent : opaque)[k][p].push_back(item);

@@ -103,6 +103,7 @@ struct DrawList {
     std::vector<Lamp> visible_lamps; // every lamp in view, for their glow
     Vec3 sky_top{0.36, 0.58, 0.9}, sky_horizon{0.75, 0.85, 0.95};
     double ambient = 1;
+    double night = 0; // 0 by day .. 1 at night, by the light level: lamps and night glows show
     int drawn = 0, culled = 0;
     // The mirrors of the models that have them (by name, the first of each), and the glasses
     // that show them.

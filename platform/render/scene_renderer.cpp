@@ -20,10 +20,6 @@ constexpr double kShadowReach = 60;    // how far towards the sun casters may st
 const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
 
 // How much the lamps show: nothing in daylight, fully at night.
-double lamp_strength(const DrawList& list) {
-    return std::clamp((0.9 - list.ambient) / 0.5, 0.0, 1.0);
-}
-
 void set3(GLint at, Vec3 v) {
     glUniform3f(at, float(v.x), float(v.y), float(v.z));
 }
@@ -42,6 +38,10 @@ SceneRenderer::SceneRenderer(const char* version) {
     glow_ = gl::program(version, shaders::kGlowVertex, shaders::kGlowFragment, "glow");
     fxaa_ = gl::program(version, shaders::kSmoothVertex, shaders::kSmoothFragment, "edge smoothing");
     (void)none;
+    // A multisampled window takes no blit from a single-sampled view: that one is drawn across.
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    window_multisampled_ = samples > 1;
 
     glGenBuffers(1, &instances_);
     glGenBuffers(1, &model_instances_);
@@ -602,7 +602,7 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
 }
 
 void SceneRenderer::upload_tiles(const DrawList& list, int width, int height, Frame& f) {
-    double dark = lamp_strength(list);
+    double dark = list.night;
     for (std::size_t i = 0; i < list.shaded_lamps.size() && i < 32; ++i) {
         const Lamp& l = list.shaded_lamps[i];
         float* p = f.lamp_position.data() + 4 * i;
@@ -667,7 +667,7 @@ bool SceneRenderer::make_target(int w, int h) {
 void SceneRenderer::present(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    if (!smooth_) {
+    if (!smooth_ && !window_multisampled_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
         glBlitFramebuffer(0, 0, target_w_, target_h_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           target_w_ == width ? GL_NEAREST : GL_LINEAR);
@@ -702,7 +702,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     f.sky_color = Vec3{0.3, 0.36, 0.5} * ambient + Vec3{0.012, 0.016, 0.035};
     f.ground_color = Vec3{0.17, 0.15, 0.12} * ambient + Vec3{0.006, 0.006, 0.01};
     f.fog_color = list.sky_horizon;
-    f.night = float(lamp_strength(list));
+    f.night = float(list.night);
     // Fog over the far part of the view, so the far clip fades instead of cutting.
     f.fog_near = float(list.far_clip * list.fog_start), f.fog_far = float(list.far_clip);
 
@@ -713,7 +713,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
         SunShadow s;
         if (f.shadows) s = fit_sun_shadow(list, kToSun, kShadowDistance, kShadowReach, shadow_size_);
         lamp_reach_.clear();
-        if (lamp_strength(list) > 0)
+        if (list.night > 0)
             for (std::size_t i = 0; i < list.shaded_lamps.size() && i < shaders::kMaxLamps; ++i)
                 lamp_reach_.push_back(lamp_reach(list.shaded_lamps[i]));
         stage(list, f.shadows ? &s : nullptr);
@@ -722,7 +722,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
             f.shadow_lookup = s.lookup;
             f.shadow_texel = float(s.texel);
         }
-        if (lamp_strength(list) > 0 && !list.shaded_lamps.empty()) upload_tiles(list, width, height, f);
+        if (list.night > 0 && !list.shaded_lamps.empty()) upload_tiles(list, width, height, f);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     glViewport(0, 0, width, height);

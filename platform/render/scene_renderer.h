@@ -142,7 +142,7 @@ private:
     void present(int width, int height);
     GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0, fxaa_ = 0;
     int target_w_ = 0, target_h_ = 0;
-    bool smooth_ = false;
+    bool smooth_ = false, window_multisampled_ = false;
 };
 
 } // namespace engine

@@ -58,7 +58,7 @@ layout(location = 8) in vec4 i_size;
 #if PATTERN
 out vec2 v_metres;              // the face's two axes, in metres
 out vec2 v_uv;                  // the same in pattern repeats, scrolled by the texture offset
-flat out vec3 v_pattern_color;
+flat out vec4 v_pattern_color; // rgb, and the glow of the whole picture
 flat out vec4 v_face;           // top face?, road along x?, half the road's width, repeat in metres
 #endif
 void main() {
@@ -77,7 +77,7 @@ void main() {
 #if PATTERN
     v_metres = metres;
     v_uv = metres / i_params.x + i_params.zw;
-    v_pattern_color = i_pattern.rgb;
+    v_pattern_color = vec4(i_pattern.rgb, i_params.y);
     bool along_x = i_size.x > i_size.z;
     v_face = vec4(top ? 1.0 : 0.0, along_x ? 1.0 : 0.0, 0.5 * (along_x ? i_size.z : i_size.x), i_params.x);
 #endif
@@ -137,7 +137,7 @@ flat in vec4 v_emissive;
 #if PATTERN
 in vec2 v_metres;
 in vec2 v_uv;
-flat in vec3 v_pattern_color;
+flat in vec4 v_pattern_color;
 flat in vec4 v_face;
 #endif
 #if SHADOWS
@@ -254,7 +254,10 @@ vec3 to_display(vec3 c) {
 void main() {
     vec3 albedo = v_color.rgb;
 #if PATTERN
-    albedo = mix(albedo, v_pattern_color, pattern());
+    albedo = mix(albedo, v_pattern_color.rgb, pattern());
+    vec3 glow = albedo * v_pattern_color.w; // a glowing picture glows in its own colours
+#else
+    vec3 glow = v_emissive.rgb;
 #endif
 #if TEXTURED
     int layer = int(v_emissive.a + 0.5) - 1;
@@ -269,7 +272,6 @@ void main() {
 #if LAMPS
     light += lamplight();
 #endif
-    vec3 glow = v_emissive.rgb;
 #if PATTERN == 4
     glow += vec3(0.9, 0.62, 0.3) * window_glow; // warm rooms behind the panes
 #endif

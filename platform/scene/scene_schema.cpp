@@ -175,6 +175,8 @@ Value definitions(std::vector<const TypeInfo*> types) {
                 .set("pattern_color", def_ref("vec3"))
                 .set("alpha", unit)
                 .set("emissive", Value::object().set("type", "number").set("minimum", 0).set("maximum", 100))
+                .set("night_glow",
+                     Value::object().set("type", "number").set("minimum", 0).set("maximum", 100))
                 .set("pattern", Value::object()
                                     .set("type", "string")
                                     .set("examples", Value::array({"road", "stripes", "checker", "windows",

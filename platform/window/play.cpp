@@ -275,8 +275,20 @@ bool PlaySession::start() {
             return false;
         }
     }
+    // Anti-aliasing: auto turns it on unless the GL is a software one (there it costs a third of
+    // the frame or more) or will not say what it is. In a browser the canvas itself is
+    // multisampled, chosen before it exists; on a desktop the view's edges are smoothed by a pass
+    // once the context tells what it runs on.
+#ifdef __EMSCRIPTEN__
+    const bool browser = true;
+#else
+    const bool browser = false;
+#endif
+    WindowOptions window_options = options.window;
+    if (browser)
+        window_options.samples = antialiasing_wanted(options.smooth_edges, Window::browser_gpu()) ? 4 : 0;
     try {
-        s.window = std::make_unique<Window>(options.window);
+        s.window = std::make_unique<Window>(window_options);
     } catch (const std::exception& e) {
         std::cerr << "busgame: " << e.what() << "\n";
         exit_code_ = 1;
@@ -285,13 +297,8 @@ bool PlaySession::start() {
     world.log().info("window: " + s.window->description());
     try {
         s.scene = std::make_unique<SceneRenderer>(s.window->glsl_version());
-        // Auto: smoothed unless the GL is a software renderer (there the pass costs a third of
-        // the frame) or does not say what it is (a browser's WebGL hides it).
-        const std::string& gl = s.window->description();
-        bool unsure = false;
-        for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "WebGL"})
-            unsure = unsure || gl.find(name) != std::string::npos;
-        s.scene->set_smoothing(options.smooth_edges == "on" || (options.smooth_edges == "auto" && !unsure));
+        if (!browser)
+            s.scene->set_smoothing(antialiasing_wanted(options.smooth_edges, s.window->description()));
     } catch (const std::exception& e) {
         std::cerr << "busgame: no renderer on " << s.window->description() << ": " << e.what() << "\n";
         s.window.reset();

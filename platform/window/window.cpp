@@ -7,6 +7,24 @@
 
 #include "platform/render/gl.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Into out (size bytes): the unmasked renderer's name, or "" if the browser hides it.
+EM_JS(void, busgame_browser_gpu, (char* out, int size), {
+    var name = "";
+    try {
+        var gl = document.createElement("canvas").getContext("webgl2");
+        var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        if (info) name = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || "");
+        var lose = gl && gl.getExtension("WEBGL_lose_context");
+        if (lose) lose.loseContext();
+    } catch (e) {
+    }
+    stringToUTF8(name, out, size);
+});
+#endif
+
 namespace engine {
 
 namespace {
@@ -60,6 +78,10 @@ Window::Window(const WindowOptions& o) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, k.minor);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        if (o.samples > 1) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, o.samples);
+        }
         window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
                                    o.height, flags);
         if (window_) context_ = SDL_GL_CreateContext(window_);
@@ -75,6 +97,11 @@ Window::Window(const WindowOptions& o) {
             const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             description_ =
                 std::string(k.name) + ": " + (version ? version : "?") + " on " + (renderer ? renderer : "?");
+            std::string gpu = browser_gpu();
+            if (!gpu.empty()) description_ += " (" + gpu + ")";
+            int samples = 0;
+            glGetIntegerv(GL_SAMPLES, &samples);
+            if (samples > 1) description_ += ", " + std::to_string(samples) + "x multisampled";
             break;
         }
         failures += std::string(failures.empty() ? "" : "; ") + k.name + ": " + SDL_GetError();
@@ -88,6 +115,19 @@ Window::Window(const WindowOptions& o) {
     // Adaptive vsync first, then plain; a driver without either just runs free.
     if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
+}
+
+std::string Window::browser_gpu() {
+#ifdef __EMSCRIPTEN__
+    static const std::string name = [] {
+        char out[256] = "";
+        busgame_browser_gpu(out, sizeof out);
+        return std::string(out);
+    }();
+    return name;
+#else
+    return {};
+#endif
 }
 
 Window::~Window() {

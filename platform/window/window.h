@@ -11,6 +11,9 @@ struct WindowOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool vsync = true;
+    // Samples of the window's own framebuffer (0: one, no multisampling). A browser resolves its
+    // multisampled canvas in the tile memory of a phone's GPU, almost for nothing.
+    int samples = 0;
     std::string title = "Bus Driver";
 };
 
@@ -18,6 +21,10 @@ class Window {
 public:
     // Throws std::runtime_error with one line: what was tried and what failed.
     explicit Window(const WindowOptions& options);
+    // In a browser, the GPU's name the page's WebGL hides (WEBGL_debug_renderer_info, asked of a
+    // context of its own, before the window's exists); empty elsewhere or if the browser will not
+    // tell. On a desktop the window's description names the GL.
+    static std::string browser_gpu();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

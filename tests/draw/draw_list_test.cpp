@@ -125,6 +125,33 @@ TEST_F(DrawLists, NoCameraNoView) {
     EXPECT_EQ(d.drawn, 0);
 }
 
+// A night glow adds to a material's own glow as the light fades: nothing by day, all of it
+// once the night is dark, the day/night ramp between.
+TEST(NightGlow, GrowsAsTheLightFades) {
+    World world{test::quiet_options(), standard_services()};
+    world.load_scene_file(test::write_temp("poster.json", R"({
+      "ambient_intensity": 1,
+      "materials": {"poster": {"color": [1, 0, 0], "pattern": "stripes", "emissive": 0.5, "night_glow": 2}},
+      "objects": [
+        {"name": "Camera", "components": [{"type": "Camera"}]},
+        {"name": "Board", "position": [0, 0, 10], "components": [{"type": "Shape", "kind": "box", "material": "poster"}]}
+      ]})"));
+    world.frame();
+    ASSERT_TRUE(world.last_load_errors().empty()) << world.last_load_errors().front();
+    std::set<std::string> warned;
+    const struct {
+        double ambient, night, emissive;
+    } cases[] = {{1.2, 0, 0.5}, {0.9, 0, 0.5}, {0.65, 0.5, 1.5}, {0.4, 1, 2.5}, {0.05, 1, 2.5}};
+    for (const auto& c : cases) {
+        world.scene()->render_settings().ambient_intensity = c.ambient;
+        DrawList d = build_draw_list(world, 16.0 / 9.0, warned);
+        EXPECT_NEAR(d.night, c.night, 1e-9) << "ambient " << c.ambient;
+        const auto& boards = d.opaque[std::size_t(Shape::Kind::Box)][std::size_t(pattern_number("stripes"))];
+        ASSERT_EQ(boards.size(), 1u);
+        EXPECT_NEAR(boards[0].params[1], c.emissive, 1e-6) << "ambient " << c.ambient;
+    }
+}
+
 TEST(CameraChoice, PriorityFirstThenTheLatestLive) {
     World world{test::quiet_options(), standard_services()};
     Scene& s = world.create_scene("cams");
