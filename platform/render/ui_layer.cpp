@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <string>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
@@ -35,22 +37,35 @@ Vec3 grey(Vec3 c) {
     return lerp(Vec3{l, l, l}, Vec3{0.5, 0.5, 0.5}, 0.4);
 }
 
-const char* kPanelVertex = R"(
+// ImGui's vertices, its colour only; the attributes where ImGui's own program has them.
+const char* kFlatVertex = R"(
+layout(location = POSITION) in vec2 a_position;
+layout(location = COLOUR) in vec4 a_colour;
+uniform mat4 u_projection;
+out vec4 v_colour;
 void main() {
-    gl_Position = vec4(vec2(float(gl_VertexID % 2), float(gl_VertexID / 2)) * 2.0 - 1.0, 0.0, 1.0);
+    v_colour = a_colour;
+    gl_Position = u_projection * vec4(a_position, 0.0, 1.0);
 }
 )";
-const char* kPanelFragment = R"(
-uniform vec4 u_colour;
+const char* kFlatFragment = R"(
+in vec4 v_colour;
 out vec4 frag;
 void main() {
-    frag = u_colour;
+    frag = v_colour;
 }
 )";
 
-// The one UI layer's panel program, for the draw callback.
-GLuint g_panel_program = 0, g_panel_vao = 0;
-GLint g_panel_colour = -1;
+// The one UI layer's flat program, for the draw callback: built at its first call, when ImGui's
+// program is the current one and tells where its attributes are.
+const char* g_glsl_version = nullptr;
+GLuint g_flat_program = 0;
+GLint g_flat_projection = -1;
+bool g_flat_failed = false;
+
+// A flat run smaller than this many pixels stays with the textured triangles around it: another
+// draw costs more than it saves.
+constexpr float kFlatPixels = 2000;
 
 const char* kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
@@ -75,24 +90,114 @@ UiLayer::UiLayer(SDL_Window* window, void* gl_context, const char* glsl_version)
     if (!font_) font_ = small_ = io.Fonts->AddFontDefault(); // the built-in pixel font
     ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     ImGui_ImplOpenGL3_Init(glsl_version);
-    panel_program_ = gl::program(glsl_version, kPanelVertex, kPanelFragment, "ui panel");
-    panel_colour_ = glGetUniformLocation(panel_program_, "u_colour");
-    glGenVertexArrays(1, &panel_vao_);
-    g_panel_program = panel_program_, g_panel_vao = panel_vao_, g_panel_colour = panel_colour_;
+    g_glsl_version = glsl_version;
+    // Lines with ImGui's textured ends would split every outline into runs of their own.
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
 }
 
-void UiLayer::draw_panel(const ImDrawList*, const ImDrawCmd* cmd) {
-    const auto* p = static_cast<const Panel*>(cmd->UserCallbackData);
-    glDisable(GL_SCISSOR_TEST);
-    glUseProgram(g_panel_program);
-    glUniform4f(g_panel_colour, p->r, p->g, p->b, p->a);
-    glBindVertexArray(g_panel_vao);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+void UiLayer::draw_flat(const ImDrawList*, const ImDrawCmd* cmd) {
+    GLint imgui = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &imgui);
+    if (!g_flat_program && !g_flat_failed) {
+        std::string defines =
+            "#define POSITION " + std::to_string(glGetAttribLocation(GLuint(imgui), "Position")) +
+            "\n#define COLOUR " + std::to_string(glGetAttribLocation(GLuint(imgui), "Color")) + "\n";
+        try {
+            g_flat_program =
+                gl::program(g_glsl_version, (defines + kFlatVertex).c_str(), kFlatFragment, "ui flat");
+            g_flat_projection = glGetUniformLocation(g_flat_program, "u_projection");
+        } catch (const std::exception&) {
+            g_flat_failed = true; // drawn by ImGui's own program from now on (see split_flat_runs)
+        }
+    }
+    const auto* run = static_cast<const FlatRun*>(cmd->UserCallbackData);
+    const ImDrawData* data = ImGui::GetDrawData();
+    ImVec2 pos = data->DisplayPos, size = data->DisplaySize, scale = data->FramebufferScale;
+    // ImGui's projection and clipping, as its own renderer sets them.
+    float l = pos.x, r = pos.x + size.x, t = pos.y, b = pos.y + size.y;
+    const float projection[16] = {
+        2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0, (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    float x0 = (run->clip[0] - pos.x) * scale.x, y0 = (run->clip[1] - pos.y) * scale.y;
+    float x1 = (run->clip[2] - pos.x) * scale.x, y1 = (run->clip[3] - pos.y) * scale.y;
+    if (!g_flat_program || x1 <= x0 || y1 <= y0) return;
+    glScissor(int(x0), int(size.y * scale.y - y1), int(x1 - x0), int(y1 - y0));
+    glUseProgram(g_flat_program);
+    glUniformMatrix4fv(g_flat_projection, 1, GL_FALSE, projection);
+    glDrawElements(GL_TRIANGLES, GLsizei(run->count),
+                   sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(std::uintptr_t(run->first) * sizeof(ImDrawIdx)));
+    glUseProgram(GLuint(imgui));
+}
+
+void UiLayer::split_flat_runs() {
+    ImDrawData* data = ImGui::GetDrawData();
+    if (!data || g_flat_failed) return;
+    ImGuiIO& io = ImGui::GetIO();
+    ImVec2 white = io.Fonts->TexUvWhitePixel;
+    // Pointers into flat_runs_ are handed to the callbacks: no growing once they are.
+    std::size_t runs = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        runs += std::size_t(data->CmdLists[l]->IdxBuffer.Size / 3);
+    flat_runs_.clear();
+    flat_runs_.reserve(runs);
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        ImDrawList* list = data->CmdLists[l];
+        const ImDrawIdx* idx = list->IdxBuffer.Data;
+        ImVector<ImDrawCmd> out;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            // Commands with a base vertex need a draw call ES 3.0 does not have: left to ImGui.
+            if (cmd.UserCallback || cmd.VtxOffset != 0 || cmd.TextureId != io.Fonts->TexID) {
+                out.push_back(cmd);
+                continue;
+            }
+            const ImDrawVert* v = list->VtxBuffer.Data;
+            auto flat = [&](unsigned i) {
+                for (unsigned k = 0; k < 3; ++k) {
+                    ImVec2 uv = v[idx[i + k]].uv;
+                    if (uv.x != white.x || uv.y != white.y) return false;
+                }
+                return true;
+            };
+            auto area = [&](unsigned i) {
+                ImVec2 a = v[idx[i]].pos, b = v[idx[i + 1]].pos, c = v[idx[i + 2]].pos;
+                return std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+            };
+            unsigned end = cmd.IdxOffset + cmd.ElemCount, textured = cmd.IdxOffset;
+            auto flush_textured = [&](unsigned upto) {
+                if (upto == textured) return;
+                ImDrawCmd c = cmd;
+                c.IdxOffset = textured;
+                c.ElemCount = upto - textured;
+                out.push_back(c);
+            };
+            for (unsigned i = cmd.IdxOffset; i < end;) {
+                unsigned j = i;
+                float pixels = 0;
+                while (j < end && flat(j)) {
+                    pixels += area(j);
+                    j += 3;
+                }
+                if (j > i && pixels >= kFlatPixels) {
+                    flush_textured(i);
+                    flat_runs_.push_back(
+                        {i, j - i, {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}});
+                    ImDrawCmd c = cmd;
+                    c.UserCallback = &UiLayer::draw_flat;
+                    c.UserCallbackData = &flat_runs_.back();
+                    out.push_back(c);
+                    textured = j;
+                }
+                i = j > i ? j : i + 3;
+            }
+            flush_textured(end);
+        }
+        list->CmdBuffer.swap(out);
+    }
 }
 
 UiLayer::~UiLayer() {
-    glDeleteProgram(panel_program_);
-    glDeleteVertexArrays(1, &panel_vao_);
+    if (g_flat_program) glDeleteProgram(g_flat_program);
+    g_flat_program = 0, g_flat_failed = false;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -119,13 +224,10 @@ void UiLayer::draw_item(World& world, const UiItem& item, const UiState& state, 
     }
     ImVec2 a(float(box.x), float(box.y)), b(float(box.x + box.w), float(box.y + box.h));
     float round = item.blocks ? 0.0f : float(std::min(box.w, box.h) * 0.12);
-    if (r.alpha > 0 && background && item.blocks) {
-        double al = std::clamp(r.alpha, 0.0, 1.0);
-        panels_.push_back({float(color.x), float(color.y), float(color.z), float(al)});
-        dl->AddCallback(&UiLayer::draw_panel, &panels_.back());
-        dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-    } else if (r.alpha > 0 && background) {
-        dl->AddRectFilled(a, b, rgba(color, r.alpha * (disabled ? 0.7 : 1)), round);
+    if (r.alpha > 0 && background) {
+        // A blocking rect fills the screen to its last pixel, whatever it rounds to.
+        ImVec2 fa = item.blocks ? ImVec2(0, 0) : a, fb = item.blocks ? ImGui::GetIO().DisplaySize : b;
+        dl->AddRectFilled(fa, fb, rgba(color, r.alpha * (disabled ? 0.7 : 1)), round);
         if (item.button && !item.blocks)
             dl->AddRect(a, b, rgba(color * 0.55, r.alpha), round, 0, float(2 * scale));
     }
@@ -243,8 +345,6 @@ void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t f
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     double scale = ui_scale(screen);
-    panels_.clear();
-    panels_.reserve(items.size()); // the callbacks hold pointers into it until the frame is drawn
     for (std::size_t i = first; i < items.size(); ++i)
         draw_item(world, items[i], state, scale, !(first_filled && i == first), picture);
     draw_ads(world, screen, scale);
@@ -264,6 +364,7 @@ void UiLayer::draw(World& world, const std::vector<UiItem>& items, std::size_t f
     }
     if (state.help && ui.key_map()) draw_help(ui.key_map()->help_lines(), screen);
     ImGui::Render();
+    split_flat_runs();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

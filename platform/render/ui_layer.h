@@ -44,15 +44,17 @@ private:
                    const Pictures& picture);
     void draw_ads(World& world, Vec2 screen, double scale);
     void draw_help(const std::vector<std::string>& lines, Vec2 screen);
-    // Full-screen panels are drawn by a flat-colour program of ours, called back in the UI's
-    // draw order: ImGui's textured one costs a software renderer dearly over a whole screen.
-    struct Panel {
-        float r, g, b, a;
+    // Most of the UI is flat colour, which ImGui draws with its font texture all the same (a flat
+    // shape reads the atlas's white texels): a software renderer pays a filtered read for every
+    // pixel. So the runs of flat triangles in ImGui's draw lists are drawn, in their place in the
+    // order, by a program of ours that reads no texture.
+    struct FlatRun {
+        unsigned first, count; // in the draw list's index buffer
+        float clip[4];         // ImGui's clip rect: x0, y0, x1, y1
     };
-    std::vector<Panel> panels_;
-    unsigned panel_program_ = 0, panel_vao_ = 0;
-    int panel_colour_ = -1;
-    static void draw_panel(const ImDrawList* list, const ImDrawCmd* cmd);
+    void split_flat_runs();
+    static void draw_flat(const ImDrawList* list, const ImDrawCmd* cmd);
+    std::vector<FlatRun> flat_runs_;
     ImFont* font_ = nullptr;
     ImFont* small_ = nullptr;
     std::set<std::string> warned_;
