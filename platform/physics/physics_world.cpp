@@ -21,7 +21,10 @@ void PhysicsWorld::Impl::collect_moved(Object& o, std::vector<ColliderState*>& o
 // field compare.
 void PhysicsWorld::Impl::sync_own() {
     ++steps;
-    std::vector<ColliderState*> rehome, check;
+    std::vector<ColliderState*>& rehome = rehome_;
+    std::vector<ColliderState*>& check = check_;
+    rehome.clear();
+    check.clear();
     Object::take_moves(moved, moving);
     for (auto* o : moving)
         collect_moved(*o, check);
@@ -30,7 +33,8 @@ void PhysicsWorld::Impl::sync_own() {
         if (!s->body && s->fields_changed()) rehome.push_back(s); // parts: sync_body looks
     }
     edited.clear();
-    std::vector<ColliderState*> still_awake;
+    std::vector<ColliderState*>& still_awake = still_awake_;
+    still_awake.clear();
     for (auto* s : check) {
         Object& o = s->collider->object();
         Vec3 scale = lossy_scale(o);
@@ -71,7 +75,8 @@ void PhysicsWorld::Impl::sync_own() {
 void PhysicsWorld::Impl::sync_body(BodyState& b, double dt) {
     RigidBody& rb = *b.rb;
     Object& o = rb.object();
-    std::vector<ColliderState*> rehome;
+    std::vector<ColliderState*>& rehome = rehome_;
+    rehome.clear();
     for (auto* p : b.parts) {
         Object& po = p->collider->object();
         Vec3 scale = lossy_scale(po);
