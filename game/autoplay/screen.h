@@ -28,7 +28,9 @@ public:
 
     // The buttons and cameras of a scene that has just arrived.
     void scan(engine::Scene& scene);
-    // Lays the UI out as it stands now; presses are tested against it until the next look.
+    // Looks at the UI as it stands now; presses are tested against that until the next look.
+    // The layout is made by the first question that needs one: autoplay asks before it acts, and
+    // a look at a screen without a live button to ask about costs nothing.
     void look(engine::World& world);
 
     // The first button bound to type.op (with that int argument), pressable or not.
@@ -44,9 +46,12 @@ public:
 
 private:
     void walk(engine::Object& o);
+    const std::vector<engine::UiItem>& items() const;
     std::vector<Press> buttons_;
     std::vector<engine::Ref<engine::Camera>> cameras_;
-    std::vector<engine::UiItem> items_; // as of the last look
+    engine::World* world_ = nullptr;
+    mutable std::vector<engine::UiItem> items_; // as of the last look, once laid out
+    mutable bool laid_out_ = false;
     // For each (type, op) asked of pressable(): the buttons bound to it, in order; the bindings
     // of a scene do not change after its scan.
     mutable std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> bound_;
