@@ -7,9 +7,12 @@ namespace engine {
 
 // The colliders of their own on `o` and below it, moved in this step.
 void PhysicsWorld::Impl::collect_moved(Object& o, std::vector<ColliderState*>& out) {
+    const std::size_t collider = cast_slot<Collider>();
     for (auto& c : o.components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()))
-            if (ColliderState* s = col->state_; s && !s->body && s->seen != steps) {
+        if (c->type().derives(collider, *c, [](const Component& x) {
+                return dynamic_cast<const Collider*>(&x) != nullptr;
+            }))
+            if (ColliderState* s = static_cast<Collider&>(*c).state_; s && !s->body && s->seen != steps) {
                 s->seen = steps;
                 out.push_back(s);
             }
