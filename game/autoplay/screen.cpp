@@ -35,7 +35,7 @@ const Screen::Press* Screen::find(const std::string& type, const std::string& op
     return nullptr;
 }
 
-const Screen::Press* Screen::pressable(const std::string& type, const std::string& op) const {
+const std::vector<std::size_t>& Screen::bound(const std::string& type, const std::string& op) const {
     auto [at, fresh] = bound_.try_emplace({type, op});
     if (fresh) {
         bool prefix = !op.empty() && op.back() == '*';
@@ -45,7 +45,11 @@ const Screen::Press* Screen::pressable(const std::string& type, const std::strin
             if (p.type == type && (prefix ? p.op.rfind(stem, 0) == 0 : p.op == stem)) at->second.push_back(i);
         }
     }
-    for (std::size_t i : at->second)
+    return at->second;
+}
+
+const Screen::Press* Screen::pressable(const std::string& type, const std::string& op) const {
+    for (std::size_t i : bound(type, op))
         if (can_press(buttons_[i])) return &buttons_[i];
     return nullptr;
 }

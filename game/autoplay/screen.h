@@ -37,6 +37,8 @@ public:
     const Press* find(const std::string& type, const std::string& op, std::optional<int> arg = {}) const;
     // The first pressable button bound to type.op, or to any op starting with `op` and "*".
     const Press* pressable(const std::string& type, const std::string& op) const;
+    // Every button bound so, pressable or not, in the order of buttons().
+    const std::vector<std::size_t>& bound(const std::string& type, const std::string& op) const;
     // On screen, interactable, and what a finger on its middle reaches.
     bool can_press(const Press& p) const;
     // Taps the middle of its rect through the UI, as a finger does; false when it cannot be pressed.
