@@ -25,10 +25,10 @@ for f in busgame.wasm busgame.js busgame.data index.html; do
 done
 python3 -c "import sys; t = int(sys.argv[1]); print(f'download: {t / 1e6:.2f} MB gzipped (goal 2.5 MB)')" "$total"
 
-timed() { # prints the seconds a command took
+timed() { # prints the seconds a command took; a command that fails stops the benchmark
     local t0 t1
     t0=$(date +%s.%N)
-    "$@" >/dev/null
+    "$@" >/dev/null || { echo "bench: $* failed" >&2; exit 1; }
     t1=$(date +%s.%N)
     python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$t0" "$t1"
 }

@@ -114,26 +114,35 @@ SceneRenderer::SceneRenderer(const char* version) {
     std::uint8_t empty[4] = {0, 0, 0, 0};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, empty);
 
-    // The sun's shadow map: depth compared in the lookup, so one tap filters four texels.
-    glGenTextures(1, &shadow_map_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_map_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
-    GLenum no_colour = GL_NONE;
-    glDrawBuffers(1, &no_colour);
-    glReadBuffer(GL_NONE);
-    // Without a depth target to draw into, the sun simply casts no shadows.
-    shadow_size_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? kShadowSize : 0;
+    // The sun's shadow map: depth compared in the lookup, so one tap filters four texels; and the
+    // still casters' depth kept apart, for the frames in which only figures move.
+    auto depth_target = [](GLuint& texture, GLuint& framebuffer) {
+        glGenTextures(1, &texture);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+        GLenum no_colour = GL_NONE;
+        glDrawBuffers(1, &no_colour);
+        glReadBuffer(GL_NONE);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    // Without a depth target to draw into, the sun simply casts no shadows; without the second,
+    // the map is drawn whole whenever anything in it moves.
+    shadow_size_ = depth_target(shadow_map_, shadow_fbo_) ? kShadowSize : 0;
+    if (!depth_target(still_map_, still_fbo_)) {
+        glDeleteFramebuffers(1, &still_fbo_);
+        still_fbo_ = 0;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
 }
@@ -146,11 +155,11 @@ SceneRenderer::~SceneRenderer() {
     }
     if (mirror_program_) glDeleteProgram(mirror_program_);
     if (mirror_instances_) glDeleteBuffers(1, &mirror_instances_);
-    for (GLuint* fb : {&target_, &shadow_fbo_})
+    for (GLuint* fb : {&target_, &shadow_fbo_, &still_fbo_})
         if (*fb) glDeleteFramebuffers(1, fb);
     if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
     if (fxaa_) glDeleteProgram(fxaa_);
-    for (GLuint* t : {&textures_, &tiles_, &shadow_map_, &target_colour_})
+    for (GLuint* t : {&textures_, &tiles_, &shadow_map_, &still_map_, &target_colour_})
         if (*t) glDeleteTextures(1, t);
     for (Mesh& m : meshes_) {
         glDeleteBuffers(1, &m.vertices);
@@ -412,6 +421,7 @@ void SceneRenderer::stage_models(const DrawList& list, const SunShadow* sun) {
     model_opaque_.clear();
     model_transparent_.clear();
     model_casters_.clear();
+    moving_casters_.clear();
     auto sphere = [](const ModelDraw& d, Vec3& center) {
         const float* m = d.instance.model;
         const ModelBatch& b = d.model->batches[std::size_t(d.batch)];
@@ -467,7 +477,7 @@ void SceneRenderer::stage_models(const DrawList& list, const SunShadow* sun) {
             double grow = std::max(
                 {std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
             if (!sun->may_shade({m[3], m[7], m[11]}, d.model->radius * grow + 1)) continue;
-            auto& runs = model_casters_;
+            auto& runs = d.joints >= 0 ? moving_casters_ : model_casters_;
             if (!runs.empty() && d.joints < 0 && runs.back().draw->joints < 0 &&
                 runs.back().draw->model == d.model && runs.back().draw->batch == d.batch &&
                 runs.back().first + runs.back().count == model_staged_.size())
@@ -570,12 +580,28 @@ void SceneRenderer::draw_models(const DrawList& list, const Frame& f, const std:
     }
 }
 
-void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+void SceneRenderer::still_casters(const Mat4& sun, CasterSnapshot& out) const {
+    out.start(sun);
+    for (const Draw& d : casters_) {
+        out.add_mesh(d.kind);
+        out.add_mesh(d.count);
+        for (std::size_t i = 0; i < d.count; ++i)
+            out.add_transform(staged_[d.first + i].model); // colours and patterns cast no shadow
+    }
+    for (const ModelRun& r : model_casters_) {
+        out.add_mesh(reinterpret_cast<std::uintptr_t>(r.draw->model));
+        out.add_mesh(std::size_t(r.draw->batch));
+        out.add_mesh(r.count);
+        for (std::size_t i = 0; i < r.count; ++i)
+            out.add_transform(model_staged_[r.first + i].model);
+    }
+}
+
+void SceneRenderer::draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still,
+                                 bool moving, bool clear) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, shadow_size_, shadow_size_);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -586,18 +612,38 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
     glPolygonOffset(1.5f, 3.0f);
     Frame f;
     f.view_projection = sun;
-    if (!shape_depth_)
-        shape_depth_ = build("#define PATTERN 0\n#define LAMPS 0\n#define SHADOWS 0\n#define TEXTURED "
-                             "0\n#define DEPTH_ONLY 1\n",
-                             shaders::kShapeVertex.c_str(), shaders::kDepthFragment, "shapes, shadow map",
-                             shape_depth_uniforms_);
-    glUseProgram(shape_depth_);
-    set_uniforms(shape_depth_uniforms_, f);
-    for (const Draw& d : casters_) {
-        draw_instances(d);
+    if (still) {
+        if (!shape_depth_)
+            shape_depth_ = build("#define PATTERN 0\n#define LAMPS 0\n#define SHADOWS 0\n#define TEXTURED "
+                                 "0\n#define DEPTH_ONLY 1\n",
+                                 shaders::kShapeVertex.c_str(), shaders::kDepthFragment, "shapes, shadow map",
+                                 shape_depth_uniforms_);
+        glUseProgram(shape_depth_);
+        set_uniforms(shape_depth_uniforms_, f);
+        for (const Draw& d : casters_)
+            draw_instances(d);
+        draw_models(list, f, model_casters_, true);
     }
-    draw_models(list, f, model_casters_, true);
+    if (moving) draw_models(list, f, moving_casters_, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// What the map can keep it keeps (see ShadowCache): a driving view changes it every frame, a
+// standing one only where the figures move.
+void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    still_casters(sun, casters_now_);
+    ShadowSteps steps = shadow_cache_.plan(casters_now_, !moving_casters_.empty(), still_fbo_ != 0);
+    if (steps.still_into_kept) draw_casters(list, sun, still_fbo_, true, false, true);
+    if (steps.copy_kept) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
+        glBlitFramebuffer(0, 0, shadow_size_, shadow_size_, 0, 0, shadow_size_, shadow_size_,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    if (steps.still || steps.moving)
+        draw_casters(list, sun, shadow_fbo_, steps.still, steps.moving, steps.still);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/draw/draw_list.h"
+#include "platform/draw/shadow_cache.h"
 #include "platform/render/gl.h"
 
 namespace engine {
@@ -61,6 +62,9 @@ private:
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
     void draw_shadow_map(const DrawList& list, const Mat4& sun_view_projection);
+    void still_casters(const Mat4& sun, CasterSnapshot& out) const;
+    void draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still, bool moving,
+                      bool clear);
     void upload_tiles(const DrawList& list, int width, int height, Frame& f);
 
     // What a draw's pixels pay for: a software renderer runs every line of a shader for every
@@ -129,6 +133,7 @@ private:
     std::vector<DrawInstance> staged_;
     std::vector<ModelInstance> model_staged_;
     std::vector<ModelRun> model_opaque_, model_transparent_, model_casters_;
+    std::vector<ModelRun> moving_casters_; // the skinned ones: a new pose every frame
     std::vector<Draw> draws_, casters_;
     std::vector<Sphere> lamp_reach_; // this frame's shaded lamps, empty by day
     std::array<Mesh, kShapeKinds> meshes_;
@@ -137,6 +142,10 @@ private:
     GLuint textures_ = 0, tiles_ = 0;
     GLuint shadow_fbo_ = 0, shadow_map_ = 0;
     int shadow_size_ = 0;
+    // The still casters' depth kept for the frames in which only figures move.
+    GLuint still_fbo_ = 0, still_map_ = 0;
+    ShadowCache shadow_cache_;
+    CasterSnapshot casters_now_;
     // The view drawn off screen (to be smoothed, or smaller and stretched), then onto the window.
     bool make_target(int w, int h);
     void present(int width, int height);
