@@ -251,7 +251,7 @@ struct PhysicsWorld::Impl {
     std::size_t colliders = 0;
     std::vector<Pair> touching;      // sorted by key
     std::vector<Pair> trigger_pairs; // overlapping in this step
-    // Lists a step fills and empties again, kept so that a step allocates nothing.
+    // Lists each step fills and empties again, kept so that their room is not made anew each step.
     std::vector<ColliderState*> rehome_, check_, still_awake_;
     std::unordered_set<std::uint64_t> ignored;
     std::uint32_t next_serial = 1;
