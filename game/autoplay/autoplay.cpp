@@ -525,9 +525,9 @@ void Autoplay::in_level() {
     if (pilot_->hold != story)
         engine::set_from_outside(w_, *pilot_, engine::Value::object().set("hold", story));
     if (o_.skip_stories)
-        for (auto& p : screen_.buttons())
-            if (p.type == "GameManager" && p.op.rfind("Skip_Cutscene_", 0) == 0 && screen_.can_press(p) &&
-                skipped_.insert(p.button.get()).second)
+        for (std::size_t i : screen_.bound("GameManager", "Skip_Cutscene_*"))
+            if (const Screen::Press& p = screen_.buttons()[i];
+                screen_.can_press(p) && skipped_.insert(p.button.get()).second)
                 press(p);
     if (const Screen::Press* engine_start = screen_.pressable("GameManager", "engine");
         engine_start && !story && now() - level_since_ >= kSettle && now() - last_press_ >= kPressAgain) {

@@ -16,7 +16,16 @@ void Screen::scan(engine::Scene& scene) {
 }
 
 void Screen::look(engine::World& world) {
-    items_ = world.system<engine::UiInput>().layout();
+    world_ = &world;
+    laid_out_ = false;
+}
+
+const std::vector<engine::UiItem>& Screen::items() const {
+    if (!laid_out_) {
+        items_ = world_ ? world_->system<engine::UiInput>().layout() : std::vector<engine::UiItem>{};
+        laid_out_ = true;
+    }
+    return items_;
 }
 
 const Screen::Press* Screen::find(const std::string& type, const std::string& op,
@@ -26,7 +35,7 @@ const Screen::Press* Screen::find(const std::string& type, const std::string& op
     return nullptr;
 }
 
-const Screen::Press* Screen::pressable(const std::string& type, const std::string& op) const {
+const std::vector<std::size_t>& Screen::bound(const std::string& type, const std::string& op) const {
     auto [at, fresh] = bound_.try_emplace({type, op});
     if (fresh) {
         bool prefix = !op.empty() && op.back() == '*';
@@ -36,19 +45,24 @@ const Screen::Press* Screen::pressable(const std::string& type, const std::strin
             if (p.type == type && (prefix ? p.op.rfind(stem, 0) == 0 : p.op == stem)) at->second.push_back(i);
         }
     }
-    for (std::size_t i : at->second)
+    return at->second;
+}
+
+const Screen::Press* Screen::pressable(const std::string& type, const std::string& op) const {
+    for (std::size_t i : bound(type, op))
         if (can_press(buttons_[i])) return &buttons_[i];
     return nullptr;
 }
 
 bool Screen::can_press(const Press& p) const {
     const engine::Button* b = p.button.get();
-    return b && engine::reachable(items_, *b);
+    // A button that is not live is in no layout.
+    return b && b->live() && engine::reachable(items(), *b);
 }
 
 bool Screen::press(engine::World& world, const Press& p) const {
     const engine::Button* b = p.button.get();
-    const engine::UiItem* item = b ? engine::reachable(items_, *b) : nullptr;
+    const engine::UiItem* item = b && b->live() ? engine::reachable(items(), *b) : nullptr;
     if (!item) return false;
     world.system<engine::UiInput>().click(item->box.center());
     return true;

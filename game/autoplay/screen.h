@@ -28,13 +28,17 @@ public:
 
     // The buttons and cameras of a scene that has just arrived.
     void scan(engine::Scene& scene);
-    // Lays the UI out as it stands now; presses are tested against it until the next look.
+    // Looks at the UI as it stands now; presses are tested against that until the next look.
+    // The layout is made by the first question that needs one: autoplay asks before it acts, and
+    // a look at a screen without a live button to ask about costs nothing.
     void look(engine::World& world);
 
     // The first button bound to type.op (with that int argument), pressable or not.
     const Press* find(const std::string& type, const std::string& op, std::optional<int> arg = {}) const;
     // The first pressable button bound to type.op, or to any op starting with `op` and "*".
     const Press* pressable(const std::string& type, const std::string& op) const;
+    // Every button bound so, pressable or not, in the order of buttons().
+    const std::vector<std::size_t>& bound(const std::string& type, const std::string& op) const;
     // On screen, interactable, and what a finger on its middle reaches.
     bool can_press(const Press& p) const;
     // Taps the middle of its rect through the UI, as a finger does; false when it cannot be pressed.
@@ -44,9 +48,12 @@ public:
 
 private:
     void walk(engine::Object& o);
+    const std::vector<engine::UiItem>& items() const;
     std::vector<Press> buttons_;
     std::vector<engine::Ref<engine::Camera>> cameras_;
-    std::vector<engine::UiItem> items_; // as of the last look
+    engine::World* world_ = nullptr;
+    mutable std::vector<engine::UiItem> items_; // as of the last look, once laid out
+    mutable bool laid_out_ = false;
     // For each (type, op) asked of pressable(): the buttons bound to it, in order; the bindings
     // of a scene do not change after its scan.
     mutable std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> bound_;

@@ -1,5 +1,6 @@
 #include "platform/automation/run_watch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -89,16 +90,21 @@ void RunWatch::resolve() {
     Scene* s = world_.scene();
     resolved_for_ = s;
     if (!s) return;
+    // The types looked for, each once: the walk goes over every object of the scene.
+    std::vector<const TypeInfo*> wanted;
+    for (auto& e : entries_)
+        if (e.index != kStatic) {
+            const TypeInfo* t = TypeRegistry::global().find(e.type);
+            if (std::find(wanted.begin(), wanted.end(), t) == wanted.end()) wanted.push_back(t);
+        }
     std::vector<Object*> todo(s->roots().begin(), s->roots().end());
     std::vector<std::pair<const TypeInfo*, Component*>> found;
-    while (!todo.empty()) {
+    while (!todo.empty() && (!pilot_ || found.size() < wanted.size())) {
         Object* o = todo.back();
         todo.pop_back();
         if (!pilot_)
             if (auto p = o->get_component<Autopilot>()) pilot_ = p;
-        for (auto& e : entries_) {
-            if (e.index == kStatic) continue;
-            const TypeInfo* t = TypeRegistry::global().find(e.type);
+        for (const TypeInfo* t : wanted) {
             bool have = false;
             for (auto& [ft, c] : found)
                 have = have || ft == t;

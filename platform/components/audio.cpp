@@ -32,8 +32,11 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
     loaded_.clear();
     device_->set_master_volume(unit(listener_volume_));
-    for (auto& l : loops_)
+    for (auto& l : loops_) {
+        // A silent device's loops were not followed: they start from where their sources are now.
+        if (const AudioSource* s = l.source.get()) l.params = params(*s, s->volume);
         if ((l.on_device = ready(l.clip))) device_->start_loop(l.id, l.clip, clamped(l.params), l.repeat);
+    }
 }
 
 void AudioSystem::preload() {
@@ -133,6 +136,7 @@ void AudioSystem::stop_loop(AudioDevice::LoopId loop) {
 }
 
 void AudioSystem::render() {
+    if (device_->silent()) return;
     // Nothing moves while the held sounds are pushed: one listener for all of them.
     const Camera* ear = nullptr;
     bool ear_found = false;

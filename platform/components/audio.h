@@ -39,6 +39,8 @@ public:
     virtual void set_loop(LoopId loop, const SoundParams& p) = 0;
     virtual void stop_loop(LoopId loop) = 0;
     virtual void set_master_volume(double volume) = 0;
+    // Whether it plays nothing at all: held sounds are then not followed from frame to frame.
+    virtual bool silent() const { return false; }
 };
 
 // Headless: plays nothing and reads no file.
@@ -50,6 +52,7 @@ public:
     void set_loop(LoopId, const SoundParams&) override {}
     void stop_loop(LoopId) override {}
     void set_master_volume(double) override {}
+    bool silent() const override { return true; }
 };
 
 class Camera;

@@ -9,14 +9,19 @@ ENGINE_REGISTER(Shape);
 ENGINE_REGISTER(UiRect);
 ENGINE_REGISTER(Model);
 
-void Renderer::set_texture_offset(std::size_t index, const std::string& property, Vec2 offset) {
+void Renderer::set_texture_offset(std::size_t index, std::string_view property, Vec2 offset) {
     if (index >= materials.size())
         throw MissingReference("renderer on '" + object().path() + "' has no material " +
                                std::to_string(index));
-    materials[index].offsets[property] = offset;
+    // Set every frame by the scrollers: found without making a string.
+    auto& offsets = materials[index].offsets;
+    if (auto it = offsets.find(property); it != offsets.end())
+        it->second = offset;
+    else
+        offsets.emplace(property, offset);
 }
 
-Vec2 Renderer::texture_offset(std::size_t index, const std::string& property) const {
+Vec2 Renderer::texture_offset(std::size_t index, std::string_view property) const {
     if (index >= materials.size()) return {};
     auto it = materials[index].offsets.find(property);
     return it == materials[index].offsets.end() ? Vec2{} : it->second;

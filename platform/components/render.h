@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -18,13 +19,13 @@ class Renderer : public Component {
 public:
     struct MaterialSlot {
         Material material;
-        std::map<std::string, Vec2> offsets;
+        std::map<std::string, Vec2, std::less<>> offsets;
     };
     std::vector<MaterialSlot> materials;
 
     // A missing reference when the renderer has no material `index`.
-    void set_texture_offset(std::size_t index, const std::string& property, Vec2 offset);
-    Vec2 texture_offset(std::size_t index, const std::string& property) const;
+    void set_texture_offset(std::size_t index, std::string_view property, Vec2 offset);
+    Vec2 texture_offset(std::size_t index, std::string_view property) const;
 
     static void describe(Schema<Renderer>& s);
 };

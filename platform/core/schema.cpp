@@ -201,16 +201,15 @@ std::size_t next_cast_slot() {
 }
 
 TypeInfo& TypeRegistry::insert(std::unique_ptr<TypeInfo> info) {
-    for (auto& t : types_)
-        if (t->name == info->name) throw std::logic_error("component type registered twice: " + info->name);
+    if (by_name_.count(info->name)) throw std::logic_error("component type registered twice: " + info->name);
     types_.push_back(std::move(info));
+    by_name_.emplace(types_.back()->name, types_.back().get());
     return *types_.back();
 }
 
 const TypeInfo* TypeRegistry::find(std::string_view name) const {
-    for (auto& t : types_)
-        if (t->name == name) return t.get();
-    return nullptr;
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* TypeRegistry::find(std::type_index ti) const {

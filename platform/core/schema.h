@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/assets.h"
@@ -142,6 +143,9 @@ public:
 private:
     TypeInfo& insert(std::unique_ptr<TypeInfo> info);
     std::vector<std::unique_ptr<TypeInfo>> types_;
+    // By name, for the scene loader's lookup of every component it makes; the keys view the
+    // names of the types, which never change once added.
+    std::unordered_map<std::string_view, const TypeInfo*> by_name_;
 };
 
 template <class T>

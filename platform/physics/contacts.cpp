@@ -97,8 +97,9 @@ void PhysicsWorld::Impl::forget_pairs(std::uint32_t serial) {
 }
 
 void PhysicsWorld::Impl::contacts() {
-    std::vector<Pair> now = std::move(trigger_pairs);
-    trigger_pairs.clear();
+    // This step's pairs: the trigger pairs found in it, then the rest. Its list becomes `touching`
+    // and the old one, emptied, the next step's.
+    std::vector<Pair>& now = trigger_pairs;
     for (auto& p : touching)
         if (p.trigger && resting(*p.a) && resting(*p.b)) now.push_back(p);
     for_each_contact([&](btPersistentManifold&, int, Collider* a, Collider* b) {
@@ -115,7 +116,8 @@ void PhysicsWorld::Impl::contacts() {
                         by_key);
     std::set_difference(touching.begin(), touching.end(), now.begin(), now.end(), std::back_inserter(exited),
                         by_key);
-    touching = std::move(now);
+    touching.swap(now);
+    now.clear();
     if (entered.empty() && exited.empty()) return;
     // Hooks may take colliders away: each event holds handles and checks them before each call.
     struct Event {

@@ -251,6 +251,8 @@ struct PhysicsWorld::Impl {
     std::size_t colliders = 0;
     std::vector<Pair> touching;      // sorted by key
     std::vector<Pair> trigger_pairs; // overlapping in this step
+    // Lists each step fills and empties again, kept so that their room is not made anew each step.
+    std::vector<ColliderState*> rehome_, check_, still_awake_;
     std::unordered_set<std::uint64_t> ignored;
     std::uint32_t next_serial = 1;
     std::uint64_t solid_changes = 1; // counts the changes to the solid colliders of their own

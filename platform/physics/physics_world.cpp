@@ -7,9 +7,12 @@ namespace engine {
 
 // The colliders of their own on `o` and below it, moved in this step.
 void PhysicsWorld::Impl::collect_moved(Object& o, std::vector<ColliderState*>& out) {
+    const std::size_t collider = cast_slot<Collider>();
     for (auto& c : o.components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()))
-            if (ColliderState* s = col->state_; s && !s->body && s->seen != steps) {
+        if (c->type().derives(collider, *c, [](const Component& x) {
+                return dynamic_cast<const Collider*>(&x) != nullptr;
+            }))
+            if (ColliderState* s = static_cast<Collider&>(*c).state_; s && !s->body && s->seen != steps) {
                 s->seen = steps;
                 out.push_back(s);
             }
@@ -21,7 +24,10 @@ void PhysicsWorld::Impl::collect_moved(Object& o, std::vector<ColliderState*>& o
 // field compare.
 void PhysicsWorld::Impl::sync_own() {
     ++steps;
-    std::vector<ColliderState*> rehome, check;
+    std::vector<ColliderState*>& rehome = rehome_;
+    std::vector<ColliderState*>& check = check_;
+    rehome.clear();
+    check.clear();
     Object::take_moves(moved, moving);
     for (auto* o : moving)
         collect_moved(*o, check);
@@ -30,7 +36,8 @@ void PhysicsWorld::Impl::sync_own() {
         if (!s->body && s->fields_changed()) rehome.push_back(s); // parts: sync_body looks
     }
     edited.clear();
-    std::vector<ColliderState*> still_awake;
+    std::vector<ColliderState*>& still_awake = still_awake_;
+    still_awake.clear();
     for (auto* s : check) {
         Object& o = s->collider->object();
         Vec3 scale = lossy_scale(o);
@@ -71,7 +78,8 @@ void PhysicsWorld::Impl::sync_own() {
 void PhysicsWorld::Impl::sync_body(BodyState& b, double dt) {
     RigidBody& rb = *b.rb;
     Object& o = rb.object();
-    std::vector<ColliderState*> rehome;
+    std::vector<ColliderState*>& rehome = rehome_;
+    rehome.clear();
     for (auto* p : b.parts) {
         Object& po = p->collider->object();
         Vec3 scale = lossy_scale(po);

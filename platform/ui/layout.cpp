@@ -40,7 +40,7 @@ T* if_live(T* c) {
 }
 
 void find_parts(UiObject& u) {
-    u = UiObject{u.object, u.object->components().size()};
+    u = UiObject{u.object, u.order, u.object->components().size()};
     for (auto& c : u.object->components()) {
         first_of(*c, u.rect);
         first_of(*c, u.button);
@@ -53,7 +53,7 @@ void find_parts(UiObject& u) {
 void collect(Object& o, std::vector<UiObject>& out) {
     if (!o.active_in_hierarchy()) return;
     if (auto rect = o.get_component<UiRect>(); rect && rect->live()) {
-        UiObject u{&o};
+        UiObject u{&o, out.size()};
         find_parts(u);
         out.push_back(u);
     }
@@ -71,10 +71,19 @@ std::vector<UiObject> ui_objects(Scene& scene) {
 }
 
 std::vector<UiItem> layout_ui(std::vector<UiObject>& ui_objects, Vec2 screen, int scheme) {
-    std::vector<UiItem> laid;
-    laid.reserve(ui_objects.size());
-    for (UiObject& u : ui_objects) {
+    // The list is kept in draw order (by layer, then in tree order), sorted again when a layer
+    // changed; the items then come out in that order too.
+    auto layer = [](const UiObject& u) { return u.rect ? u.rect->layer : 0; };
+    auto draw_order = [&](const UiObject& a, const UiObject& b) {
+        return std::pair(layer(a), a.order) < std::pair(layer(b), b.order);
+    };
+    for (UiObject& u : ui_objects)
         if (u.object->components().size() != u.components) find_parts(u);
+    if (!std::is_sorted(ui_objects.begin(), ui_objects.end(), draw_order))
+        std::sort(ui_objects.begin(), ui_objects.end(), draw_order);
+    std::vector<UiItem> items;
+    items.reserve(ui_objects.size());
+    for (UiObject& u : ui_objects) {
         UiItem item;
         item.rect = if_live(u.rect);
         if (!item.rect) continue;
@@ -89,18 +98,8 @@ std::vector<UiItem> layout_ui(std::vector<UiObject>& ui_objects, Vec2 screen, in
         item.box = place(*item.rect, screen);
         item.blocks = item.rect->alpha > 0 && item.box.x <= 1 && item.box.y <= 1 &&
                       item.box.x + item.box.w >= screen.x - 1 && item.box.y + item.box.h >= screen.y - 1;
-        laid.push_back(item);
+        items.push_back(item);
     }
-    // By layer, keeping the tree's order within one: sorting (layer, place) pairs gives what a
-    // stable sort of the items gives, without its buffer.
-    std::vector<std::pair<int, std::size_t>> order(laid.size());
-    for (std::size_t i = 0; i < laid.size(); ++i)
-        order[i] = {laid[i].rect->layer, i};
-    std::sort(order.begin(), order.end());
-    std::vector<UiItem> items;
-    items.reserve(laid.size());
-    for (auto& [layer, i] : order)
-        items.push_back(laid[i]);
     return items;
 }
 

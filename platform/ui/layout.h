@@ -49,6 +49,7 @@ std::vector<UiItem> layout_ui(Scene& scene, Vec2 screen, int control_scheme);
 // these stay right until it gains one.
 struct UiObject {
     Object* object = nullptr;
+    std::size_t order = 0; // its place in the tree
     std::size_t components = 0;
     UiRect* rect = nullptr;
     Button* button = nullptr;
@@ -59,7 +60,8 @@ struct UiObject {
 // The objects of a scene with live UI rects, in tree order.
 std::vector<UiObject> ui_objects(Scene& scene);
 // The same layout from such a list: a caller that keeps it while UiRect::live_changes() stands
-// still skips the walk of the scene. Entries of objects that gained components are looked again.
+// still skips the walk of the scene. Entries of objects that gained components are looked again,
+// and the list is put in draw order.
 std::vector<UiItem> layout_ui(std::vector<UiObject>& ui_objects, Vec2 screen, int control_scheme);
 
 // The topmost opaque full-screen rect: nothing drawn before it (the 3D view, lower layers) can

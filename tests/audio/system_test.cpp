@@ -161,6 +161,21 @@ TEST_F(Audio, LoopsAlreadySoundingMoveToANewDevice) {
     EXPECT_EQ(take(), Calls{});
 }
 
+TEST_F(Audio, ALoopHeldOnTheSilentDeviceStartsOnANewOneAsItsSourceIsNow) {
+    auto& engine = source("Engine", "engine_idle", true);
+    world.frame();
+    engine.play();
+    world.frame();
+    engine.volume = 0.5; // followed by no one while nothing plays
+    engine.pitch = 1.5;
+    world.frame();
+    attach();
+    EXPECT_EQ(take(), (Calls{"master @1", "start 1 engine_idle @0.5 pitch 1.5"}));
+    engine.volume = 0.25;
+    world.frame();
+    EXPECT_EQ(take(), Calls{"volume 1 @0.25 pitch 1.5"}) << "followed again on a device that plays";
+}
+
 TEST_F(Audio, AClipThatCannotPlayIsSkippedWithOneLogLineAndStillTraced) {
     device->refused = {"voice_missing", "loop_missing"};
     attach();

@@ -2,6 +2,8 @@
 // button for one covers it for all. The driver's press is the one way past a cover, by design.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "game/autoplay/screen.h"
@@ -84,5 +86,35 @@ TEST_P(Cover, StopsAutoplayAndAClickAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Covers, Cover, ::testing::ValuesIn(kCases));
+
+// A look lays the UI out only when asked about a live button: each change to the button is seen
+// at the next look, whichever way it goes.
+TEST(ScreenLook, SeesEachChangeOfTheButtonAtTheNextLook) {
+    World world{test::quiet_options(), engine::standard_services()};
+    world.load_scene_file(test::write_temp("look.json", scene(1, 0.8, "[1280, 720]")));
+    world.frame();
+    game::Screen screen;
+    screen.scan(*world.scene());
+    const game::Screen::Press& go = *screen.find("Probe", "allow");
+    engine::Object& object = *world.scene()->find("/Go");
+    engine::Button& button = *object.get_component<engine::Button>();
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"as loaded", [] {}},
+        {"its object hidden", [&] { object.set_active(false); }},
+        {"shown again", [&] { object.set_active(true); }},
+        {"the button disabled", [&] { button.set_enabled(false); }},
+        {"enabled again", [&] { button.set_enabled(true); }},
+        {"greyed", [&] { button.interactable = false; }},
+        {"not greyed", [&] { button.interactable = true; }},
+    };
+    for (const auto& [what, change] : steps) {
+        change();
+        world.frame();
+        screen.look(world);
+        bool can = object.active_in_hierarchy() && button.enabled() && button.interactable;
+        EXPECT_EQ(screen.can_press(go), can) << what;
+        EXPECT_EQ(screen.pressable("Probe", "allow") != nullptr, can) << what;
+    }
+}
 
 } // namespace

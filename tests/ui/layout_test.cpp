@@ -186,6 +186,11 @@ TEST_F(UiLayout, TheKeptListFollowsEveryChangeOfTheScene) {
         {"a button added to a shown rect's object", [&] { find("/Label")->add_component<Button>(); }},
         {"that button disabled", [&] { find("/Label")->get_component<Button>()->set_enabled(false); }},
         {"a layer changed", [&] { find("/Label")->get_component<UiRect>()->layer = -1; }},
+        // The kept list is in draw order now: ties go by the tree, not by where the list had them.
+        {"one later in the tree moved below it",
+         [&] { find("/Controls/Pedal")->get_component<UiRect>()->layer = -2; }},
+        {"the earlier one moved to the same layer",
+         [&] { find("/Label")->get_component<UiRect>()->layer = -2; }},
         {"the scene loaded again",
          [&] {
              world.load_scene_file(test::write_temp("hud.json", kHud));
