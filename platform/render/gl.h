@@ -199,4 +199,14 @@ namespace engine::gl {
 // Fills the table through `get` (SDL_GL_GetProcAddress); false with the first missing name.
 bool load(void* (*get)(const char*), const char** missing);
 
+#ifndef BUSGAME_GL_NO_MACROS
+// The bound 2D texture read with `filter` both ways and its edges held (no wrapping).
+inline void clamped(GLint filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+#endif
+
 } // namespace engine::gl

@@ -49,10 +49,7 @@ void SceneRenderer::draw_mirrors(const DrawList& list, double time) {
             glBindTexture(GL_TEXTURE_2D, t.colour);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kMirrorWidth, kMirrorHeight, 0, GL_RGBA,
                          GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl::clamped(GL_LINEAR);
             glGenRenderbuffers(1, &t.depth);
             glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kMirrorWidth, kMirrorHeight);

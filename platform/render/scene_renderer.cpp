@@ -107,10 +107,7 @@ SceneRenderer::SceneRenderer(const char* version) {
     glGenTextures(1, &tiles_);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, tiles_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::clamped(GL_NEAREST);
     std::uint8_t empty[4] = {0, 0, 0, 0};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, empty);
 
@@ -122,10 +119,7 @@ SceneRenderer::SceneRenderer(const char* version) {
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl::clamped(GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glGenFramebuffers(1, &framebuffer);
@@ -597,11 +591,13 @@ void SceneRenderer::still_casters(const Mat4& sun, CasterSnapshot& out) const {
     }
 }
 
+// Into `framebuffer`: the still casters (over a cleared map) and/or the moving ones (over what
+// it holds).
 void SceneRenderer::draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still,
-                                 bool moving, bool clear) {
+                                 bool moving) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, shadow_size_, shadow_size_);
-    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+    if (still) glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -635,15 +631,14 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     still_casters(sun, casters_now_);
     ShadowSteps steps = shadow_cache_.plan(casters_now_, !moving_casters_.empty(), still_fbo_ != 0);
-    if (steps.still_into_kept) draw_casters(list, sun, still_fbo_, true, false, true);
+    if (steps.still_into_kept) draw_casters(list, sun, still_fbo_, true, false);
     if (steps.copy_kept) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
         glBlitFramebuffer(0, 0, shadow_size_, shadow_size_, 0, 0, shadow_size_, shadow_size_,
                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
-    if (steps.still || steps.moving)
-        draw_casters(list, sun, shadow_fbo_, steps.still, steps.moving, steps.still);
+    if (steps.still || steps.moving) draw_casters(list, sun, shadow_fbo_, steps.still, steps.moving);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
 }
 
@@ -693,10 +688,7 @@ bool SceneRenderer::make_target(int w, int h) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target_colour_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::clamped(GL_NEAREST);
     glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, target_);

@@ -63,8 +63,7 @@ private:
     void draw_glow(const DrawList& list);
     void draw_shadow_map(const DrawList& list, const Mat4& sun_view_projection);
     void still_casters(const Mat4& sun, CasterSnapshot& out) const;
-    void draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still, bool moving,
-                      bool clear);
+    void draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still, bool moving);
     void upload_tiles(const DrawList& list, int width, int height, Frame& f);
 
     // What a draw's pixels pay for: a software renderer runs every line of a shader for every
