@@ -217,6 +217,9 @@ struct PhysicsWorld::Impl {
             auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
             auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
             if (a->hasContactResponse() && b->hasContactResponse()) return defaultNearCallback(pair, d, info);
+            // Most pairs are a resting trigger over a resting collider, which stay as they were
+            // (trigger_pair would say the same, later and dearer).
+            if (!a->isActive() && !b->isActive()) return;
             // The broadphase pairs on padded bounds; the true bounds rule most pairs out.
             if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
                                       pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax))
