@@ -211,6 +211,14 @@ struct PhysicsWorld::Impl {
     class Dispatcher : public btCollisionDispatcher {
     public:
         Dispatcher(Impl& impl) : btCollisionDispatcher(&impl.config), impl_(impl) { setNearCallback(&near); }
+        // Bullet's walk over the pairs in their order, without its callback object in between:
+        // most pairs are passed over at once. Nothing here adds or removes a pair.
+        void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                       btDispatcher*) override {
+            btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i)
+                near(pairs[i], *this, info);
+        }
 
     private:
         static void near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
