@@ -193,7 +193,10 @@ struct PhysicsWorld::Impl {
         }
         void updateAabbs() override {
             for (auto* o : impl_.changing)
-                if (o->isActive()) updateSingleAabb(o);
+                if (o->isActive()) {
+                    updateSingleAabb(o);
+                    if (o->getUserIndex() != kBodyTag && o->hasContactResponse()) impl_.solid_moved(*o);
+                }
         }
         void saveKinematicState(btScalar dt) override {
             for (auto* o : impl_.changing)
@@ -266,7 +269,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> rehome_, check_, still_awake_;
     std::unordered_set<std::uint64_t> ignored;
     std::uint32_t next_serial = 1;
-    std::uint64_t solid_changes = 1; // counts the changes to the solid colliders of their own
+    std::uint64_t solid_changes = 1; // counts the solid colliders of their own made or taken away
 
     explicit Impl(World& w) : world(w) {
         dynamics.setGravity(btVector3(0, btScalar(-kGravity), 0));
@@ -333,14 +336,20 @@ struct PhysicsWorld::Impl {
     // Wheel rays hit solid boxes only, never the vehicle itself: an exact ray-box test on what the
     // broadphase finds. The vehicle's friction needs a rigid body under each wheel: static ground
     // stands in as Bullet's fixed body.
-    // A wheel's ray is short and the ground under a bus changes slowly, so the resting solid
-    // colliders around the wheels are gathered once into `near_` and kept while
-    // the rays stay inside the gathered region and no solid collider of its own was made, moved
-    // or taken away (`solid_changes`). Bodies move every step and are tested each cast.
+    // A wheel's ray is short and the ground under a bus changes slowly, so the solid colliders
+    // of their own around the wheels are gathered once into `near_` and kept while the rays stay
+    // inside the gathered region, no such collider was made or taken away (`solid_changes`) and
+    // none was moved into the region (`moved`): one that moved away can stay, its bounds rule it
+    // out. Bodies move every step and are tested each cast.
     class WheelRaycaster : public btVehicleRaycaster {
     public:
         WheelRaycaster(Impl& impl, const btCollisionObject& self) : impl_(impl), self_(self) {}
         void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+        // A solid collider of its own whose bounds were brought up to date.
+        void moved(const btCollisionObject& o) {
+            const btBroadphaseProxy& p = *o.getBroadphaseHandle();
+            if (TestAabbAgainstAabb2(region_min_, region_max_, p.m_aabbMin, p.m_aabbMax)) gathered_at_ = 0;
+        }
 
     private:
         void gather(const btVector3& min, const btVector3& max);
@@ -393,6 +402,7 @@ struct PhysicsWorld::Impl {
 
     // physics_world.cpp
     void collect_moved(Object& o, std::vector<ColliderState*>& out);
+    void solid_moved(const btCollisionObject& o);
     void sync_own();
     void sync_body(BodyState& b, double dt);
     void after_step(BodyState& b, double dt);

@@ -50,6 +50,13 @@ TEST_F(Driving, WheelsFeelEveryChangeGameCodeMakesToTheGround) {
     slab.get_component<BoxCollider>()->set_size({20, 1, 20});
     world.frames(1);
     EXPECT_EQ(on_ground(), 4) << "and wide again";
+    // A moved collider's bounds follow it in the step after the move.
+    slab.set_position({0, -0.6, 80});
+    world.frames(2);
+    EXPECT_EQ(on_ground(), 0) << "the slab moved far away";
+    slab.set_position({0, -0.6, 0});
+    world.frames(2);
+    EXPECT_EQ(on_ground(), 4) << "and back under the bus from far away";
 }
 
 TEST_F(Driving, ThrottleDrivesForwardAndSteeringTurnsToItsSide) {
