@@ -198,6 +198,16 @@ struct PhysicsWorld::Impl {
                     if (o->getUserIndex() != kBodyTag && o->hasContactResponse()) impl_.solid_moved(*o);
                 }
         }
+        // Bullet predicts each body's next pose here only to sweep the bodies with a motion
+        // threshold for continuous collision; ours have none, so the prediction would be dropped.
+        void createPredictiveContacts(btScalar dt) override {
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+                    return btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+            releasePredictiveContacts();
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                m_nonStaticRigidBodies[i]->setHitFraction(1);
+        }
         void saveKinematicState(btScalar dt) override {
             for (auto* o : impl_.changing)
                 if (auto* b = btRigidBody::upcast(o); b && b->getActivationState() != ISLAND_SLEEPING)
