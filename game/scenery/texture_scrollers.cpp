@@ -7,10 +7,12 @@ ENGINE_REGISTER(Animationtexture);
 
 namespace {
 
-// The object's renderer, kept between frames: looked up again only once the kept one is gone, so
-// that a missing renderer is still a missing reference.
+// The object's renderer, kept between frames: looked up again while there is none (a missing
+// renderer is still a missing reference) and in a copy made from a template, which starts with
+// the original's.
 engine::Renderer& own_renderer(const engine::Behaviour& b, engine::Ref<engine::Renderer>& kept) {
-    if (!kept) kept = b.object().get_component<engine::Renderer>();
+    engine::Renderer* r = kept.get();
+    if (!r || &r->object() != &b.object()) kept = b.object().get_component<engine::Renderer>();
     return *kept;
 }
 

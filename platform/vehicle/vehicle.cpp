@@ -84,10 +84,6 @@ bool DrivingControl::key_held() const {
     return !key.empty() && world().system<Input>().key(key);
 }
 
-bool DrivingControl::in_scheme(int scheme) const {
-    return schemes.empty() || std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
-}
-
 void DrivingControl::on_enable() {
     world().system<VehicleKit>().controls_.emplace_back(this);
 }
@@ -157,7 +153,13 @@ bool VehicleKit::set_control_scheme(int scheme) {
 // BusController ---------------------------------------------------------------------------
 
 RigidBody* BusController::body() const {
-    return object().get_component<RigidBody>().get();
+    // A copy made from a template starts with the original's: looked for again then.
+    RigidBody* rb = body_.get();
+    if (!rb || &rb->object() != &object()) {
+        body_ = object().get_component<RigidBody>();
+        rb = body_.get();
+    }
+    return rb;
 }
 
 double BusController::speed() const {

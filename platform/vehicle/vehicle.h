@@ -1,6 +1,7 @@
 #pragma once
 // The vehicle kit: the player's bus, the driving controls that feed it, the mobile control
 // schemes and the driving camera with its six views.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ public:
     double output() const;
     // The key is held down (the keyboard's share of a steering button, which the bus ramps).
     bool key_held() const;
-    bool in_scheme(int scheme) const;
+    bool in_scheme(int scheme) const {
+        return schemes.empty() || std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+    }
 
     void on_enable() override;
     void on_disable() override;
@@ -147,7 +150,9 @@ public:
     static void describe(Schema<BusController>& s);
 
 private:
+    // The object's rigid body, asked for many times a frame: kept once found.
     RigidBody* body() const;
+    mutable Ref<RigidBody> body_;
     double throttle_ = 0, brake_ = 0, steering_ = 0, reverse_ = 0;
     double key_steer_ = 0;         // the keyboard's share of the steering, ramped
     double wheelbase_ = 0;         // metres between the front and the rear axle

@@ -55,6 +55,20 @@ TEST_F(TextureScrollers, AScrollerWithoutARendererFindsOneAddedLater) {
     EXPECT_EQ(r.texture_offset(0, "_MainTex"), (Vec2{2, 2}));
 }
 
+TEST_F(TextureScrollers, ACopyOfARunningScrollerScrollsItsOwnRenderer) {
+    Object& water = object("Water");
+    Renderer& r = renderer(water);
+    auto& anim = water.add_component<game::Animationtexture>();
+    world.advance(1);
+    Object& copy = scene.instantiate(water, {}, {}, nullptr);
+    auto& copied = *copy.get_component<game::Animationtexture>();
+    copied.Animationspeed = {1, 0};
+    world.advance(1);
+    EXPECT_EQ(copy.get_component<Renderer>()->texture_offset(0, "_MainTex"), copied.uvOffset);
+    EXPECT_EQ(r.texture_offset(0, "_MainTex"), anim.uvOffset);
+    EXPECT_NE(copied.uvOffset, anim.uvOffset);
+}
+
 TEST_F(TextureScrollers, EachTexturePropertyKeepsItsOwnOffsetListedInTheirOrder) {
     Renderer& r = renderer(object("Sign"));
     r.set_texture_offset(0, "_MainTex", {1, 2});
