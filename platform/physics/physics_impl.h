@@ -95,6 +95,7 @@ struct ColliderState {
     BodyState* body = nullptr; // a part of this body's shape; otherwise it has an object of its own
     std::size_t slot = 0;      // index among the body's parts, or among the colliders of their own
     std::unique_ptr<btBoxShape> shape;
+    btVector3 half{0, 0, 0}; // the shape's half extents with its margin, asked for at every test
     std::unique_ptr<btCollisionObject> object;
     // What the shape and the pose were made from (the pose relative to the body for parts).
     bool trigger = false;
@@ -326,13 +327,11 @@ struct PhysicsWorld::Impl {
     static void for_each_box(const btCollisionObject& o, F&& f) {
         if (o.getUserIndex() != kBodyTag) {
             auto* s = static_cast<const ColliderState*>(o.getUserPointer());
-            return f(s->collider, o.getWorldTransform(), s->shape->getHalfExtentsWithMargin());
+            return f(s->collider, o.getWorldTransform(), s->half);
         }
         auto* b = static_cast<const BodyState*>(o.getUserPointer());
         if (!b->compound) {
-            if (b->parts.size() == 1)
-                f(b->parts[0]->collider, o.getWorldTransform(),
-                  b->parts[0]->shape->getHalfExtentsWithMargin());
+            if (b->parts.size() == 1) f(b->parts[0]->collider, o.getWorldTransform(), b->parts[0]->half);
             return;
         }
         for (int i = 0; i < b->shape->getNumChildShapes() && i < static_cast<int>(b->parts.size()); ++i)
