@@ -72,7 +72,7 @@ double governor(double kmh, double top, double band) {
 // DrivingControl -------------------------------------------------------------------------
 
 double DrivingControl::output() const {
-    Input& in = world().system<Input>();
+    Input& in = input();
     if (steers(role)) {
         double a = axis.empty() ? 0.0 : in.axis(axis);
         return std::clamp(std::abs(a) > std::abs(value) ? a : value, -1.0, 1.0);
@@ -80,8 +80,13 @@ double DrivingControl::output() const {
     return std::clamp(std::max(value, !key.empty() && in.key(key) ? 1.0 : 0.0), 0.0, 1.0);
 }
 
+Input& DrivingControl::input() const {
+    if (!input_) input_ = &world().system<Input>();
+    return *input_;
+}
+
 bool DrivingControl::key_held() const {
-    return !key.empty() && world().system<Input>().key(key);
+    return !key.empty() && input().key(key);
 }
 
 void DrivingControl::on_enable() {

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Input;
+
 // One on-screen driving control (pedal, button, steering wheel, joystick). Controls live under
 // the driving-controls overlay: hiding the overlay takes them away from the bus, and a control
 // that goes away lets go of whatever held it.
@@ -50,6 +52,9 @@ public:
     static void describe(Schema<DrivingControl>& s);
 
 private:
+    // The world's input, read at every frame; it lives as long as the world.
+    Input& input() const;
+    mutable Input* input_ = nullptr;
     Vec2 origin_;          // where the drag began (pointer positions in pixels, y up)
     bool engaged_ = false; // pressed, held or turned at the last frame
 };
