@@ -228,7 +228,9 @@ struct PhysicsWorld::Impl {
         // Bullet's walk over the pairs in their order, without its callback object in between:
         // most pairs are passed over at once. Nothing here adds or removes a pair.
         void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
-                                       btDispatcher*) override {
+                                       btDispatcher* d) override {
+            if (info.m_deterministicOverlappingPairs) // Bullet sorts the pairs first then
+                return btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, d);
             btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
             for (int i = 0; i < pairs.size(); ++i)
                 near(pairs[i], *this, info);
