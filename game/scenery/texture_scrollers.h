@@ -16,6 +16,9 @@ public:
         s.field("scrollSpeed_X", &ScrollUV::scrollSpeed_X);
         s.field("scrollSpeed_Y", &ScrollUV::scrollSpeed_Y);
     }
+
+private:
+    engine::Ref<engine::Renderer> renderer_; // the own renderer, looked for again once gone
 };
 
 // Accumulates a texture offset every frame and shows it while the renderer is enabled.
@@ -30,6 +33,9 @@ public:
         s.field("Animationspeed", &Animationtexture::Animationspeed);
         s.field("uvOffset", &Animationtexture::uvOffset);
     }
+
+private:
+    engine::Ref<engine::Renderer> renderer_; // as ScrollUV's
 };
 
 } // namespace game

@@ -1,5 +1,7 @@
 #include "platform/components/render.h"
 
+#include <algorithm>
+
 #include "platform/core/world.h"
 
 namespace engine {
@@ -9,22 +11,31 @@ ENGINE_REGISTER(Shape);
 ENGINE_REGISTER(UiRect);
 ENGINE_REGISTER(Model);
 
+const Vec2* Renderer::Offsets::find(std::string_view property) const {
+    for (auto& [p, o] : list_)
+        if (p == property) return &o;
+    return nullptr;
+}
+
+Vec2& Renderer::Offsets::operator[](std::string_view property) {
+    for (auto& [p, o] : list_)
+        if (p == property) return o;
+    auto at = std::lower_bound(list_.begin(), list_.end(), property,
+                               [](const auto& e, std::string_view p) { return e.first < p; });
+    return list_.emplace(at, std::string(property), Vec2{})->second;
+}
+
 void Renderer::set_texture_offset(std::size_t index, std::string_view property, Vec2 offset) {
     if (index >= materials.size())
         throw MissingReference("renderer on '" + object().path() + "' has no material " +
                                std::to_string(index));
-    // Set every frame by the scrollers: found without making a string.
-    auto& offsets = materials[index].offsets;
-    if (auto it = offsets.find(property); it != offsets.end())
-        it->second = offset;
-    else
-        offsets.emplace(property, offset);
+    materials[index].offsets[property] = offset;
 }
 
 Vec2 Renderer::texture_offset(std::size_t index, std::string_view property) const {
     if (index >= materials.size()) return {};
-    auto it = materials[index].offsets.find(property);
-    return it == materials[index].offsets.end() ? Vec2{} : it->second;
+    const Vec2* o = materials[index].offsets.find(property);
+    return o ? *o : Vec2{};
 }
 
 void Renderer::describe(Schema<Renderer>& s) {

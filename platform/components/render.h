@@ -3,7 +3,6 @@
 // materials (and their scrolling texture offsets), and the rect a UI object takes on the screen.
 // Headless runs keep all of it and draw none of it.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +16,21 @@ namespace engine {
 // offset) is what its shape is drawn with.
 class Renderer : public Component {
 public:
+    // The offsets by property, in the properties' order. A material has one or two, set every
+    // frame by the scrollers: a short list finds them sooner than a tree.
+    class Offsets {
+    public:
+        const Vec2* find(std::string_view property) const;
+        Vec2& operator[](std::string_view property); // (0, 0) when new
+        auto begin() const { return list_.begin(); }
+        auto end() const { return list_.end(); }
+
+    private:
+        std::vector<std::pair<std::string, Vec2>> list_;
+    };
     struct MaterialSlot {
         Material material;
-        std::map<std::string, Vec2, std::less<>> offsets;
+        Offsets offsets;
     };
     std::vector<MaterialSlot> materials;
 

@@ -91,6 +91,7 @@ void PhysicsWorld::Impl::make_own(ColliderState& s) {
     s.remember(scale, o.position(), o.rotation());
     o.watch_moves(moved);
     s.shape = box_shape(c.size(), scale);
+    s.half = s.shape->getHalfExtentsWithMargin();
     s.object = std::make_unique<btCollisionObject>();
     s.object->setCollisionShape(s.shape.get());
     s.object->setUserPointer(&s);
@@ -189,6 +190,7 @@ void PhysicsWorld::Impl::rebuild_shape(BodyState& b) {
         Vec3 scale = lossy_scale(p->collider->object());
         p->remember(scale, pos, rot);
         p->shape = box_shape(p->size, scale);
+        p->half = p->shape->getHalfExtentsWithMargin();
         b.shape->addChildShape(to_bt(pos + rot * (scale * p->center), rot), p->shape.get());
     }
     // A lone box centred on the body needs no compound around it, which saves a good part of

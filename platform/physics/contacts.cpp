@@ -80,10 +80,9 @@ void PhysicsWorld::Impl::drop_unwanted_contacts() {
         if (!may_meet(a, b)) m.removeContactPoint(j);
     });
 }
-// A broadphase pair with a trigger in it. While neither side moves, what was is (contacts()
-// carries such pairs over).
+// A broadphase pair with a trigger in it, one side of it awake. While neither side moves, what
+// was is (contacts() carries such pairs over).
 void PhysicsWorld::Impl::trigger_pair(const btCollisionObject& a, const btCollisionObject& b) {
-    if (!a.isActive() && !b.isActive()) return;
     for_each_box(a, [&](Collider* ca, const btTransform& ta, const btVector3& ha) {
         for_each_box(b, [&](Collider* cb, const btTransform& tb, const btVector3& hb) {
             if (!may_meet(ca, cb) || !boxes_overlap(ta, ha, tb, hb)) return;

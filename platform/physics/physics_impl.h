@@ -95,6 +95,7 @@ struct ColliderState {
     BodyState* body = nullptr; // a part of this body's shape; otherwise it has an object of its own
     std::size_t slot = 0;      // index among the body's parts, or among the colliders of their own
     std::unique_ptr<btBoxShape> shape;
+    btVector3 half{0, 0, 0}; // the shape's half extents with its margin, asked for at every test
     std::unique_ptr<btCollisionObject> object;
     // What the shape and the pose were made from (the pose relative to the body for parts).
     bool trigger = false;
@@ -193,7 +194,20 @@ struct PhysicsWorld::Impl {
         }
         void updateAabbs() override {
             for (auto* o : impl_.changing)
-                if (o->isActive()) updateSingleAabb(o);
+                if (o->isActive()) {
+                    updateSingleAabb(o);
+                    if (o->getUserIndex() != kBodyTag && o->hasContactResponse()) impl_.solid_moved(*o);
+                }
+        }
+        // Bullet predicts each body's next pose here only to sweep the bodies with a motion
+        // threshold for continuous collision; ours have none, so the prediction would be dropped.
+        void createPredictiveContacts(btScalar dt) override {
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+                    return btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+            releasePredictiveContacts();
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                m_nonStaticRigidBodies[i]->setHitFraction(1);
         }
         void saveKinematicState(btScalar dt) override {
             for (auto* o : impl_.changing)
@@ -211,12 +225,25 @@ struct PhysicsWorld::Impl {
     class Dispatcher : public btCollisionDispatcher {
     public:
         Dispatcher(Impl& impl) : btCollisionDispatcher(&impl.config), impl_(impl) { setNearCallback(&near); }
+        // Bullet's walk over the pairs in their order, without its callback object in between:
+        // most pairs are passed over at once. Nothing here adds or removes a pair.
+        void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                       btDispatcher* d) override {
+            if (info.m_deterministicOverlappingPairs) // Bullet sorts the pairs first then
+                return btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, d);
+            btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i)
+                near(pairs[i], *this, info);
+        }
 
     private:
         static void near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
             auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
             auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
             if (a->hasContactResponse() && b->hasContactResponse()) return defaultNearCallback(pair, d, info);
+            // Most pairs are a resting trigger over a resting collider, which stay as they were
+            // (trigger_pair would say the same, later and dearer).
+            if (!a->isActive() && !b->isActive()) return;
             // The broadphase pairs on padded bounds; the true bounds rule most pairs out.
             if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
                                       pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax))
@@ -255,7 +282,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> rehome_, check_, still_awake_;
     std::unordered_set<std::uint64_t> ignored;
     std::uint32_t next_serial = 1;
-    std::uint64_t solid_changes = 1; // counts the changes to the solid colliders of their own
+    std::uint64_t solid_changes = 1; // counts the solid colliders of their own made or taken away
 
     explicit Impl(World& w) : world(w) {
         dynamics.setGravity(btVector3(0, btScalar(-kGravity), 0));
@@ -302,13 +329,11 @@ struct PhysicsWorld::Impl {
     static void for_each_box(const btCollisionObject& o, F&& f) {
         if (o.getUserIndex() != kBodyTag) {
             auto* s = static_cast<const ColliderState*>(o.getUserPointer());
-            return f(s->collider, o.getWorldTransform(), s->shape->getHalfExtentsWithMargin());
+            return f(s->collider, o.getWorldTransform(), s->half);
         }
         auto* b = static_cast<const BodyState*>(o.getUserPointer());
         if (!b->compound) {
-            if (b->parts.size() == 1)
-                f(b->parts[0]->collider, o.getWorldTransform(),
-                  b->parts[0]->shape->getHalfExtentsWithMargin());
+            if (b->parts.size() == 1) f(b->parts[0]->collider, o.getWorldTransform(), b->parts[0]->half);
             return;
         }
         for (int i = 0; i < b->shape->getNumChildShapes() && i < static_cast<int>(b->parts.size()); ++i)
@@ -322,14 +347,20 @@ struct PhysicsWorld::Impl {
     // Wheel rays hit solid boxes only, never the vehicle itself: an exact ray-box test on what the
     // broadphase finds. The vehicle's friction needs a rigid body under each wheel: static ground
     // stands in as Bullet's fixed body.
-    // A wheel's ray is short and the ground under a bus changes slowly, so the resting solid
-    // colliders around the wheels are gathered once into `near_` and kept while
-    // the rays stay inside the gathered region and no solid collider of its own was made, moved
-    // or taken away (`solid_changes`). Bodies move every step and are tested each cast.
+    // A wheel's ray is short and the ground under a bus changes slowly, so the solid colliders
+    // of their own around the wheels are gathered once into `near_` and kept while the rays stay
+    // inside the gathered region, no such collider was made or taken away (`solid_changes`) and
+    // none was moved into the region (`moved`): one that moved away can stay, its bounds rule it
+    // out. Bodies move every step and are tested each cast.
     class WheelRaycaster : public btVehicleRaycaster {
     public:
         WheelRaycaster(Impl& impl, const btCollisionObject& self) : impl_(impl), self_(self) {}
         void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+        // A solid collider of its own whose bounds were brought up to date.
+        void moved(const btCollisionObject& o) {
+            const btBroadphaseProxy& p = *o.getBroadphaseHandle();
+            if (TestAabbAgainstAabb2(region_min_, region_max_, p.m_aabbMin, p.m_aabbMax)) gathered_at_ = 0;
+        }
 
     private:
         void gather(const btVector3& min, const btVector3& max);
@@ -382,6 +413,7 @@ struct PhysicsWorld::Impl {
 
     // physics_world.cpp
     void collect_moved(Object& o, std::vector<ColliderState*>& out);
+    void solid_moved(const btCollisionObject& o);
     void sync_own();
     void sync_body(BodyState& b, double dt);
     void after_step(BodyState& b, double dt);

@@ -51,7 +51,6 @@ void PhysicsWorld::Impl::sync_own() {
         s->position = p;
         s->rotation = q;
         s->awake = true;
-        if (!s->trigger) ++solid_changes;
         still_awake.push_back(s);
         s->object->setWorldTransform(own_pose(*s));
         s->object->forceActivationState(ACTIVE_TAG); // Bullet brings its bounds up to date
@@ -146,6 +145,11 @@ void PhysicsWorld::Impl::after_step(BodyState& b, double dt) {
     o.set_rotation(from_bt(t.getRotation()));
     b.position = o.position();
     b.rotation = o.rotation();
+}
+
+void PhysicsWorld::Impl::solid_moved(const btCollisionObject& o) {
+    for (auto* b : bodies)
+        if (b->raycaster) static_cast<WheelRaycaster&>(*b->raycaster).moved(o);
 }
 
 void PhysicsWorld::Impl::step(double dt) {

@@ -72,7 +72,7 @@ double governor(double kmh, double top, double band) {
 // DrivingControl -------------------------------------------------------------------------
 
 double DrivingControl::output() const {
-    Input& in = world().system<Input>();
+    Input& in = input();
     if (steers(role)) {
         double a = axis.empty() ? 0.0 : in.axis(axis);
         return std::clamp(std::abs(a) > std::abs(value) ? a : value, -1.0, 1.0);
@@ -80,12 +80,13 @@ double DrivingControl::output() const {
     return std::clamp(std::max(value, !key.empty() && in.key(key) ? 1.0 : 0.0), 0.0, 1.0);
 }
 
-bool DrivingControl::key_held() const {
-    return !key.empty() && world().system<Input>().key(key);
+Input& DrivingControl::input() const {
+    if (!input_) input_ = &world().system<Input>();
+    return *input_;
 }
 
-bool DrivingControl::in_scheme(int scheme) const {
-    return schemes.empty() || std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+bool DrivingControl::key_held() const {
+    return !key.empty() && input().key(key);
 }
 
 void DrivingControl::on_enable() {
@@ -157,7 +158,13 @@ bool VehicleKit::set_control_scheme(int scheme) {
 // BusController ---------------------------------------------------------------------------
 
 RigidBody* BusController::body() const {
-    return object().get_component<RigidBody>().get();
+    // A copy made from a template starts with the original's: looked for again then.
+    RigidBody* rb = body_.get();
+    if (!rb || &rb->object() != &object()) {
+        body_ = object().get_component<RigidBody>();
+        rb = body_.get();
+    }
+    return rb;
 }
 
 double BusController::speed() const {

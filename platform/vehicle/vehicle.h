@@ -1,6 +1,7 @@
 #pragma once
 // The vehicle kit: the player's bus, the driving controls that feed it, the mobile control
 // schemes and the driving camera with its six views.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "platform/core/system.h"
 
 namespace engine {
+
+class Input;
 
 // One on-screen driving control (pedal, button, steering wheel, joystick). Controls live under
 // the driving-controls overlay: hiding the overlay takes them away from the bus, and a control
@@ -33,7 +36,9 @@ public:
     double output() const;
     // The key is held down (the keyboard's share of a steering button, which the bus ramps).
     bool key_held() const;
-    bool in_scheme(int scheme) const;
+    bool in_scheme(int scheme) const {
+        return schemes.empty() || std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+    }
 
     void on_enable() override;
     void on_disable() override;
@@ -47,6 +52,9 @@ public:
     static void describe(Schema<DrivingControl>& s);
 
 private:
+    // The world's input, read at every frame; it lives as long as the world.
+    Input& input() const;
+    mutable Input* input_ = nullptr;
     Vec2 origin_;          // where the drag began (pointer positions in pixels, y up)
     bool engaged_ = false; // pressed, held or turned at the last frame
 };
@@ -147,7 +155,9 @@ public:
     static void describe(Schema<BusController>& s);
 
 private:
+    // The object's rigid body, asked for many times a frame: kept once found.
     RigidBody* body() const;
+    mutable Ref<RigidBody> body_;
     double throttle_ = 0, brake_ = 0, steering_ = 0, reverse_ = 0;
     double key_steer_ = 0;         // the keyboard's share of the steering, ramped
     double wheelbase_ = 0;         // metres between the front and the rear axle

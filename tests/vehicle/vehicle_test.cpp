@@ -50,6 +50,27 @@ TEST_F(Driving, WheelsFeelEveryChangeGameCodeMakesToTheGround) {
     slab.get_component<BoxCollider>()->set_size({20, 1, 20});
     world.frames(1);
     EXPECT_EQ(on_ground(), 4) << "and wide again";
+    // A moved collider's bounds follow it in the step after the move.
+    slab.set_position({0, -0.6, 80});
+    world.frames(2);
+    EXPECT_EQ(on_ground(), 0) << "the slab moved far away";
+    slab.set_position({0, -0.6, 0});
+    world.frames(2);
+    EXPECT_EQ(on_ground(), 4) << "and back under the bus from far away";
+}
+
+// A copy starts with the original's state: the body the original keeps must not carry over.
+TEST_F(Driving, ABusCopiedFromADrivingOneWorksItsOwnBodyAndWheels) {
+    Object& copy = scene.instantiate(*bus.object, {10, 0.2, 0}, {}, nullptr);
+    input.set_key("up", true);
+    world.frames(60);
+    auto& controller = *copy.get_component<BusController>();
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(controller.wheels[i]->position().x, i % 2 ? 11.1 : 8.9, 0.1) << i;
+        EXPECT_TRUE(copy.get_component<RigidBody>()->wheel_on_ground(i)) << i;
+    }
+    EXPECT_GT(copy.get_component<RigidBody>()->forward_speed(), 1) << "its throttle drives its own body";
+    EXPECT_EQ(controller.speed(), copy.get_component<RigidBody>()->forward_speed());
 }
 
 TEST_F(Driving, ThrottleDrivesForwardAndSteeringTurnsToItsSide) {
