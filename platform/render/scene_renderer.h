@@ -61,6 +61,7 @@ private:
     GLuint model_program(std::size_t variant);
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
+    MapArea figures_area(const Mat4& sun) const;
     void draw_shadow_map(const DrawList& list, const Mat4& sun_view_projection);
     void still_casters(const Mat4& sun, CasterSnapshot& out) const;
     void draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still, bool moving);
