@@ -117,8 +117,9 @@ SceneRenderer::SceneRenderer(const char* version) {
         glGenTextures(1, &texture);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16 bits: millimetres over the sun's depth range, and fewer bytes for each filtered read.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         gl::clamped(GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -190,7 +191,6 @@ GLuint SceneRenderer::build(const std::string& defines, const char* vertex, cons
     GLuint prog = gl::program(version_.c_str(), v.c_str(), f.c_str(), name.c_str());
     auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
     u = {at("u_view_projection"),
-         at("u_eye"),
          at("u_sun_direction"),
          at("u_sun_color"),
          at("u_sky_color"),
@@ -244,7 +244,6 @@ GLuint SceneRenderer::model_program(std::size_t v) {
 void SceneRenderer::set_uniforms(const Uniforms& u, const Frame& f) {
     glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, f.view_projection.m.data());
     glUniformMatrix4fv(u.shadow_matrix, 1, GL_FALSE, f.shadow_lookup.m.data());
-    set3(u.eye, f.eye);
     set3(u.sun_direction, f.sun_direction);
     set3(u.sun_color, f.sun_color);
     set3(u.sky_color, f.sky_color);
@@ -756,7 +755,6 @@ void SceneRenderer::present(int width, int height) {
 void SceneRenderer::draw_view(const DrawList& list, int width, int height, double time) {
     Frame f;
     f.view_projection = list.projection * list.view;
-    f.eye = list.eye;
     f.time = float(time);
     // The light of the hour, in linear terms: the sun fades out over the dusk ramp, the sky
     // and the ground dim with it down to a moonlit floor.
@@ -768,7 +766,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     f.ground_color = Vec3{0.17, 0.15, 0.12} * ambient + Vec3{0.006, 0.006, 0.01};
     f.fog_color = list.sky_horizon;
     f.night = float(list.night);
-    // Fog over the far part of the view, so the far clip fades instead of cutting.
+    // Fog over the far part of the view by depth, so the far clip fades instead of cutting.
     f.fog_near = float(list.far_clip * list.fog_start), f.fog_far = float(list.far_clip);
 
     GLint target = 0;

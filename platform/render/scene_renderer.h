@@ -39,14 +39,14 @@ private:
         GLsizei count = 0;
     };
     struct Uniforms {
-        GLint view_projection, eye, sun_direction, sun_color, sky_color, ground_color, shadow_matrix,
+        GLint view_projection, sun_direction, sun_color, sky_color, ground_color, shadow_matrix,
             fog_color, fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale,
             joints, night;
     };
     // What every program of a frame is told: the view, the light, the lamps.
     struct Frame {
         Mat4 view_projection, shadow_lookup;
-        Vec3 eye, sun_direction, sun_color, sky_color, ground_color, fog_color;
+        Vec3 sun_direction, sun_color, sky_color, ground_color, fog_color;
         float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0, night = 0;
         bool shadows = false, lamps = false;
         std::array<float, 4 * 32> lamp_position{}, lamp_color{}, lamp_spot{};
