@@ -39,9 +39,8 @@ private:
         GLsizei count = 0;
     };
     struct Uniforms {
-        GLint view_projection, sun_direction, sun_color, sky_color, ground_color, shadow_matrix,
-            fog_color, fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale,
-            joints, night;
+        GLint view_projection, sun_direction, sun_color, sky_color, ground_color, shadow_matrix, fog_color,
+            fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale, joints, night;
     };
     // What every program of a frame is told: the view, the light, the lamps.
     struct Frame {
