@@ -1,5 +1,6 @@
 #include "platform/draw/shadow_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -38,19 +39,27 @@ bool CasterSnapshot::same_as(const CasterSnapshot& o) const {
     return true;
 }
 
-ShadowSteps ShadowCache::plan(CasterSnapshot& now, bool moving, bool can_keep) {
+ShadowSteps ShadowCache::plan(CasterSnapshot& now, MapArea figures, bool can_keep) {
+    figures = {std::max(figures.x0, whole_.x0), std::max(figures.y0, whole_.y0),
+               std::min(figures.x1, whole_.x1), std::min(figures.y1, whole_.y1)};
+    bool moving = !figures.empty();
+    if (!moving) figures = {};
     bool same = now.same_as(kept_);
     ShadowSteps s;
     if (same && map_is_still_ && !moving) return s;
     if (same && can_keep && (kept_drawn_ || moving)) {
-        // Still for a second frame with figures moving: worth keeping.
+        // Still for a second frame with figures moving: worth keeping. Copied back is only where
+        // the figures were drawn the last time, when that is all that differs.
         s.still_into_kept = !kept_drawn_;
-        s.copy_kept = true;
+        s.copy = map_from_kept_ ? dirty_ : whole_;
         s.moving = moving;
         kept_drawn_ = true;
+        map_from_kept_ = true;
+        dirty_ = figures;
     } else {
         s.still = true;
         s.moving = moving;
+        map_from_kept_ = false;
         if (!same) {
             kept_drawn_ = false;
             std::swap(kept_, now);

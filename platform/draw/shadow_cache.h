@@ -23,25 +23,39 @@ private:
     std::vector<float> values_; // the sun's 16 first
 };
 
-// A frame's work on the map, in this order: the still casters into the kept map, the kept map
-// copied into the frame's, then into the frame's map the still casters (after clearing it) and the
-// moving ones. All false: the map is as the frame would draw it.
+// A part of the map in texels: [x0, x1) across, [y0, y1) up.
+struct MapArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    friend bool operator==(const MapArea&, const MapArea&) = default;
+};
+
+// A frame's work on the map, in this order: the still casters into the kept map, the part `copy`
+// of the kept map copied into the frame's, then into the frame's map the still casters (after
+// clearing it) and the moving ones. All false and `copy` empty: the map is as the frame would draw
+// it.
 struct ShadowSteps {
-    bool still_into_kept = false, copy_kept = false, still = false, moving = false;
+    bool still_into_kept = false;
+    MapArea copy;
+    bool still = false, moving = false;
     friend bool operator==(const ShadowSteps&, const ShadowSteps&) = default;
 };
 
 class ShadowCache {
 public:
-    // `now`: this frame's still casters (taken over when they changed); `moving`: whether any
-    // caster moves on its own (a figure: a new pose every frame); `can_keep`: whether the GL has
-    // a second map to keep the still casters in.
-    ShadowSteps plan(CasterSnapshot& now, bool moving, bool can_keep);
+    explicit ShadowCache(int size = 0) : whole_{0, 0, size, size} {}
+    // `now`: this frame's still casters (taken over when they changed); `figures`: the part of the
+    // map the casters that move on their own (figures: a new pose every frame) may darken, empty
+    // when there are none; `can_keep`: whether the GL has a second map to keep the still casters in.
+    ShadowSteps plan(CasterSnapshot& now, MapArea figures, bool can_keep);
 
 private:
+    MapArea whole_;
     CasterSnapshot kept_;
-    bool kept_drawn_ = false;   // the kept map holds kept_
-    bool map_is_still_ = false; // the frame's map holds kept_ and nothing else
+    bool kept_drawn_ = false;    // the kept map holds kept_
+    bool map_is_still_ = false;  // the frame's map holds kept_ and nothing else
+    bool map_from_kept_ = false; // the frame's map is the kept one but for the figures in `dirty_`
+    MapArea dirty_;
 };
 
 } // namespace engine

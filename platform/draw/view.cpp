@@ -1,5 +1,6 @@
 #include "platform/draw/view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/components/lights_camera.h"
@@ -72,6 +73,22 @@ Mat4 perspective(double fov_y_degrees, double aspect, double n, double f) {
     p.at(2, 3) = static_cast<float>(2 * f * n / (n - f));
     p.at(3, 2) = -1;
     return p;
+}
+
+double horizon_floor(const Mat4& view, const Mat4& projection) {
+    // The ray through (x, y) on screen has view-space direction ((x + p02) / p00, (y + p12) / p11, -1);
+    // its world height is the view rows' y parts weighted by those.
+    double a = view.at(0, 1), b = view.at(1, 1), c = view.at(2, 1);
+    double p00 = projection.at(0, 0), p11 = projection.at(1, 1);
+    bool perspective = projection.at(3, 2) == -1 && projection.at(3, 3) == 0;
+    if (!perspective || b < 1e-6 || p00 == 0 || p11 == 0) return -1;
+    double lowest = 1;
+    for (double x : {-1.0, 1.0}) {
+        double vx = (x + projection.at(0, 2)) / p00;
+        double vy = (c - a * vx) / b; // where the height is zero
+        lowest = std::min(lowest, vy * p11 - projection.at(1, 2));
+    }
+    return std::clamp(lowest, -1.0, 1.0);
 }
 
 Camera* active_camera(const std::vector<Camera*>& live_cameras) {

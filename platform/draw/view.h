@@ -28,6 +28,11 @@ struct Mat4 {
 Mat4 view_matrix(Vec3 eye, Quat rotation);
 Mat4 perspective(double fov_y_degrees, double aspect, double near_clip, double far_clip);
 
+// The lowest height on screen (-1 the bottom .. 1 the top) from which a perspective view looks
+// above the horizon anywhere along the row: every pixel below it looks down. -1 for a view that
+// is not upright (looking straight down, upside down) or not a perspective.
+double horizon_floor(const Mat4& view, const Mat4& projection);
+
 // Of the live cameras of a scene, the view: the highest priority, among equals the one that
 // became live last. Null when none is live.
 Camera* active_camera(const std::vector<Camera*>& live_cameras);

@@ -117,8 +117,9 @@ SceneRenderer::SceneRenderer(const char* version) {
         glGenTextures(1, &texture);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16 bits: millimetres over the sun's depth range, and fewer bytes for each filtered read.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         gl::clamped(GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -133,6 +134,7 @@ SceneRenderer::SceneRenderer(const char* version) {
     // Without a depth target to draw into, the sun simply casts no shadows; without the second,
     // the map is drawn whole whenever anything in it moves.
     shadow_size_ = depth_target(shadow_map_, shadow_fbo_) ? kShadowSize : 0;
+    shadow_cache_ = ShadowCache(shadow_size_);
     if (!depth_target(still_map_, still_fbo_)) {
         glDeleteFramebuffers(1, &still_fbo_);
         still_fbo_ = 0;
@@ -189,7 +191,6 @@ GLuint SceneRenderer::build(const std::string& defines, const char* vertex, cons
     GLuint prog = gl::program(version_.c_str(), v.c_str(), f.c_str(), name.c_str());
     auto at = [&](const char* n) { return glGetUniformLocation(prog, n); };
     u = {at("u_view_projection"),
-         at("u_eye"),
          at("u_sun_direction"),
          at("u_sun_color"),
          at("u_sky_color"),
@@ -243,7 +244,6 @@ GLuint SceneRenderer::model_program(std::size_t v) {
 void SceneRenderer::set_uniforms(const Uniforms& u, const Frame& f) {
     glUniformMatrix4fv(u.view_projection, 1, GL_FALSE, f.view_projection.m.data());
     glUniformMatrix4fv(u.shadow_matrix, 1, GL_FALSE, f.shadow_lookup.m.data());
-    set3(u.eye, f.eye);
     set3(u.sun_direction, f.sun_direction);
     set3(u.sun_color, f.sun_color);
     set3(u.sky_color, f.sky_color);
@@ -275,8 +275,12 @@ void SceneRenderer::draw_sky(const DrawList& list) {
     glDisable(GL_CULL_FACE);
     constexpr int bands = 24;
     glUniform1f(glGetUniformLocation(sky_, "u_bands"), float(bands));
+    // Only the bands that reach above the horizon: every band edge below it has the horizon's
+    // colour, which the view was cleared to.
+    double floor = horizon_floor(list.view, list.projection) - 0.02;
+    int first = std::clamp(int(std::floor((floor + 1) / 2 * bands)), 0, bands);
     glBindVertexArray(sky_vao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (bands + 1));
+    glDrawArrays(GL_TRIANGLE_STRIP, 2 * first, 2 * (bands - first + 1));
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
 }
@@ -410,22 +414,24 @@ void SceneRenderer::stage(const DrawList& list, const SunShadow* sun) {
     stage_models(list, sun);
 }
 
+// A sphere round a model draw's batch, in the world.
+static double model_bounds(const ModelDraw& d, Vec3& center) {
+    const float* m = d.instance.model;
+    const ModelBatch& b = d.model->batches[std::size_t(d.batch)];
+    center = {m[0] * b.center.x + m[1] * b.center.y + m[2] * b.center.z + m[3],
+              m[4] * b.center.x + m[5] * b.center.y + m[6] * b.center.z + m[7],
+              m[8] * b.center.x + m[9] * b.center.y + m[10] * b.center.z + m[11]};
+    double grow =
+        std::max({std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
+    return b.radius * grow;
+}
+
 void SceneRenderer::stage_models(const DrawList& list, const SunShadow* sun) {
     model_staged_.clear();
     model_opaque_.clear();
     model_transparent_.clear();
     model_casters_.clear();
     moving_casters_.clear();
-    auto sphere = [](const ModelDraw& d, Vec3& center) {
-        const float* m = d.instance.model;
-        const ModelBatch& b = d.model->batches[std::size_t(d.batch)];
-        center = {m[0] * b.center.x + m[1] * b.center.y + m[2] * b.center.z + m[3],
-                  m[4] * b.center.x + m[5] * b.center.y + m[6] * b.center.z + m[7],
-                  m[8] * b.center.x + m[9] * b.center.y + m[10] * b.center.z + m[11]};
-        double grow = std::max(
-            {std::hypot(m[0], m[4], m[8]), std::hypot(m[1], m[5], m[9]), std::hypot(m[2], m[6], m[10])});
-        return b.radius * grow;
-    };
     // Opaque ones come grouped by primitive; each group's instances by the light they take.
     const auto& opaque = list.model_opaque;
     std::vector<int> light;
@@ -439,7 +445,7 @@ void SceneRenderer::stage_models(const DrawList& list, const SunShadow* sun) {
         light.clear();
         for (std::size_t j = i; j < i + n; ++j) {
             Vec3 c;
-            double r = sphere(opaque[j], c);
+            double r = model_bounds(opaque[j], c);
             light.push_back(light_for(c, r, sun).index());
         }
         for (int l = 0; l < 4; ++l) {
@@ -459,7 +465,7 @@ void SceneRenderer::stage_models(const DrawList& list, const SunShadow* sun) {
     // See-through ones one by one, far to near as they come.
     for (const ModelDraw& d : list.model_transparent) {
         Vec3 c;
-        double r = sphere(d, c);
+        double r = model_bounds(d, c);
         model_transparent_.push_back({&d, model_staged_.size(), 1, light_for(c, r, sun)});
         model_staged_.push_back(d.instance);
     }
@@ -624,19 +630,39 @@ void SceneRenderer::draw_casters(const DrawList& list, const Mat4& sun, GLuint f
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+// Where in the map the figures may cast: round each one's sphere as the sun sees it, a quarter
+// wider (a pose reaches a little past the bounds it was measured in) and two texels for the filter.
+MapArea SceneRenderer::figures_area(const Mat4& sun) const {
+    if (moving_casters_.empty()) return {};
+    double lo_x = 1e9, lo_y = 1e9, hi_x = -1e9, hi_y = -1e9;
+    double half = 0.5 * shadow_size_;
+    double per_x = half * std::hypot(sun.at(0, 0), sun.at(0, 1), sun.at(0, 2));
+    double per_y = half * std::hypot(sun.at(1, 0), sun.at(1, 1), sun.at(1, 2));
+    for (const ModelRun& r : moving_casters_) {
+        Vec3 c;
+        double radius = 1.25 * model_bounds(*r.draw, c);
+        Vec3 p = sun.transform_point(c); // the sun's view is a parallel one: no divide
+        double x = (p.x + 1) * half, y = (p.y + 1) * half;
+        lo_x = std::min(lo_x, x - radius * per_x - 2), hi_x = std::max(hi_x, x + radius * per_x + 2);
+        lo_y = std::min(lo_y, y - radius * per_y - 2), hi_y = std::max(hi_y, y + radius * per_y + 2);
+    }
+    auto texel = [](double v) { return int(std::clamp(v, -1.0, 1e5)); };
+    return {texel(std::floor(lo_x)), texel(std::floor(lo_y)), texel(std::ceil(hi_x)), texel(std::ceil(hi_y))};
+}
+
 // What the map can keep it keeps (see ShadowCache): a driving view changes it every frame, a
 // standing one only where the figures move.
 void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     still_casters(sun, casters_now_);
-    ShadowSteps steps = shadow_cache_.plan(casters_now_, !moving_casters_.empty(), still_fbo_ != 0);
+    glDisable(GL_SCISSOR_TEST); // the copy and the clear are the whole of what they name
+    ShadowSteps steps = shadow_cache_.plan(casters_now_, figures_area(sun), still_fbo_ != 0);
     if (steps.still_into_kept) draw_casters(list, sun, still_fbo_, true, false);
-    if (steps.copy_kept) {
+    if (const MapArea& a = steps.copy; !a.empty()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo_);
-        glBlitFramebuffer(0, 0, shadow_size_, shadow_size_, 0, 0, shadow_size_, shadow_size_,
-                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(a.x0, a.y0, a.x1, a.y1, a.x0, a.y0, a.x1, a.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
     if (steps.still || steps.moving) draw_casters(list, sun, shadow_fbo_, steps.still, steps.moving);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
@@ -729,7 +755,6 @@ void SceneRenderer::present(int width, int height) {
 void SceneRenderer::draw_view(const DrawList& list, int width, int height, double time) {
     Frame f;
     f.view_projection = list.projection * list.view;
-    f.eye = list.eye;
     f.time = float(time);
     // The light of the hour, in linear terms: the sun fades out over the dusk ramp, the sky
     // and the ground dim with it down to a moonlit floor.
@@ -741,7 +766,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     f.ground_color = Vec3{0.17, 0.15, 0.12} * ambient + Vec3{0.006, 0.006, 0.01};
     f.fog_color = list.sky_horizon;
     f.night = float(list.night);
-    // Fog over the far part of the view, so the far clip fades instead of cutting.
+    // Fog over the far part of the view by depth, so the far clip fades instead of cutting.
     f.fog_near = float(list.far_clip * list.fog_start), f.fog_far = float(list.far_clip);
 
     GLint target = 0;
@@ -765,7 +790,8 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(float(list.sky_top.x), float(list.sky_top.y), float(list.sky_top.z), 1);
+    Vec3 clear = list.has_camera ? list.sky_horizon : list.sky_top; // the sky below its bands
+    glClearColor(float(clear.x), float(clear.y), float(clear.z), 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!list.has_camera) return;
     glActiveTexture(GL_TEXTURE1);

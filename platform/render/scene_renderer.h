@@ -39,14 +39,13 @@ private:
         GLsizei count = 0;
     };
     struct Uniforms {
-        GLint view_projection, eye, sun_direction, sun_color, sky_color, ground_color, shadow_matrix,
-            fog_color, fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale,
-            joints, night;
+        GLint view_projection, sun_direction, sun_color, sky_color, ground_color, shadow_matrix, fog_color,
+            fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale, joints, night;
     };
     // What every program of a frame is told: the view, the light, the lamps.
     struct Frame {
         Mat4 view_projection, shadow_lookup;
-        Vec3 eye, sun_direction, sun_color, sky_color, ground_color, fog_color;
+        Vec3 sun_direction, sun_color, sky_color, ground_color, fog_color;
         float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0, night = 0;
         bool shadows = false, lamps = false;
         std::array<float, 4 * 32> lamp_position{}, lamp_color{}, lamp_spot{};
@@ -61,6 +60,7 @@ private:
     GLuint model_program(std::size_t variant);
     void draw_sky(const DrawList& list);
     void draw_glow(const DrawList& list);
+    MapArea figures_area(const Mat4& sun) const;
     void draw_shadow_map(const DrawList& list, const Mat4& sun_view_projection);
     void still_casters(const Mat4& sun, CasterSnapshot& out) const;
     void draw_casters(const DrawList& list, const Mat4& sun, GLuint framebuffer, bool still, bool moving);

@@ -4,17 +4,16 @@ namespace engine::shaders {
 
 // Light in linear terms: the sky and ground (a hemisphere) and the sun's angle per vertex, since
 // the faces are flat or gently curved and a software renderer pays for every value it
-// interpolates; the sun's shadow, the lamps and the fog per pixel.
+// interpolates; the sun's shadow and the lamps per pixel, and the fog by the pixel's depth
+// (1 / w: nothing to interpolate, and full exactly at the far clip, which is a plane too).
 static const char* const kVertexCommon = R"(
 uniform mat4 u_view_projection;
-uniform vec3 u_eye;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sky_color;
 uniform vec3 u_ground_color;
 uniform mat4 u_shadow_matrix;
 out vec3 v_ambient;
 out float v_sun;
-out vec3 v_from_eye; // exact when interpolated, unlike a distance: faces can be hundreds of metres long
 #if TEXTURED
 out vec2 v_tex;      // the detail texture's coordinates, in metres
 #endif
@@ -31,7 +30,6 @@ void light_vertex(vec3 world, vec3 n) {
 #if !DEPTH_ONLY
     v_ambient = mix(u_ground_color, u_sky_color, 0.5 + 0.5 * n.y);
     v_sun = max(dot(n, u_sun_direction), 0.0);
-    v_from_eye = world - u_eye;
 #if SHADOWS
     // Lifted off the surface along its normal, so a face does not shadow itself.
     v_shadow = (u_shadow_matrix * vec4(world + n * 0.06, 1.0)).xyz;
@@ -128,7 +126,6 @@ precision highp sampler2DArray;
 precision highp sampler2DShadow;
 in vec3 v_ambient;
 in float v_sun;
-in vec3 v_from_eye;
 #if TEXTURED
 in vec2 v_tex;
 #endif
@@ -276,7 +273,7 @@ void main() {
     glow += vec3(0.9, 0.62, 0.3) * window_glow; // warm rooms behind the panes
 #endif
     vec3 c = to_display(albedo * light + glow);
-    float fog = clamp((length(v_from_eye) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+    float fog = clamp((1.0 / gl_FragCoord.w - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
     frag = vec4(mix(c, u_fog_color, fog), v_color.a);
 }
 )";

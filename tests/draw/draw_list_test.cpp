@@ -181,6 +181,48 @@ TEST(Frustum, SeesWhatIsInFrontWithinTheClips) {
     EXPECT_LT(right.z, 0) << "GL's view looks down -z";
 }
 
+// Where the sky starts, against the rays built from the camera's own axes: below the floor every
+// ray of the row points down, just above it one at the row's ends points up.
+TEST(HorizonFloor, IsWhereTheRowsStartLookingUp) {
+    struct Case {
+        const char* what;
+        Vec3 euler; // pitch, yaw, roll
+    };
+    const Case cases[] = {{"level", {0, 0, 0}},
+                          {"pitched 10", {10, 0, 0}},
+                          {"pitched -20", {-20, 0, 0}},
+                          {"rolled", {0, 0, 15}},
+                          {"all three", {12, 140, -8}},
+                          {"horizon above the view", {-70, 0, 0}},
+                          {"horizon below the view", {70, 30, 0}}};
+    const double fov = 60, aspect = 16.0 / 9.0, t = std::tan(30 * 3.14159265358979 / 180);
+    Mat4 projection = perspective(fov, aspect, 0.3, 500);
+    for (const Case& c : cases) {
+        Quat q = Quat::euler(c.euler);
+        double floor = horizon_floor(view_matrix({3, 2, 1}, q), projection);
+        Vec3 right = q * Vec3{1, 0, 0}, up = q * Vec3{0, 1, 0}, forward = q * Vec3{0, 0, 1};
+        auto height = [&](double x, double y) {
+            return (forward + right * (x * t * aspect) + up * (y * t)).y;
+        };
+        auto row_up = [&](double y) { return std::max(height(-1, y), height(1, y)); };
+        ASSERT_GE(floor, -1) << c.what;
+        ASSERT_LE(floor, 1) << c.what;
+        if (floor > -1) {
+            EXPECT_LT(row_up(floor - 1e-3), 0) << c.what;
+        } else {
+            EXPECT_GE(row_up(-1), 0) << c.what << ": the bottom row looks up";
+        }
+        if (floor < 1) {
+            EXPECT_GT(row_up(floor + 1e-3), 0) << c.what;
+        } else {
+            EXPECT_LE(row_up(1), 0) << c.what << ": the top row looks down";
+        }
+    }
+    EXPECT_EQ(horizon_floor(view_matrix({0, 0, 0}, Quat::euler(90, 0, 0)), projection), -1)
+        << "straight down";
+    EXPECT_EQ(horizon_floor(view_matrix({0, 0, 0}, Quat::euler(0, 0, 180)), projection), -1) << "upside down";
+}
+
 } // namespace
 
 namespace {

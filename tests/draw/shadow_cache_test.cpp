@@ -29,52 +29,71 @@ CasterSnapshot snapshot(const Mat4& sun, const std::vector<Caster>& casters) {
     return s;
 }
 
-constexpr ShadowSteps kNothing{};
-constexpr ShadowSteps kWhole{false, false, true, false};
-constexpr ShadowSteps kWholeAndFigures{false, false, true, true};
-constexpr ShadowSteps kKeep{true, true, false, true};
-constexpr ShadowSteps kCopyAndFigures{false, true, false, true};
-constexpr ShadowSteps kCopy{false, true, false, false};
+using engine::MapArea;
 
-std::string str(const ShadowSteps& s) {
-    return std::string("{still into kept ") + (s.still_into_kept ? "1" : "0") + ", copy " +
-           (s.copy_kept ? "1" : "0") + ", still " + (s.still ? "1" : "0") + ", moving " +
-           (s.moving ? "1" : "0") + "}";
+constexpr MapArea kNone{};
+constexpr MapArea kMap{0, 0, 100, 100};
+constexpr MapArea kA{10, 10, 20, 20}, kB{12, 10, 22, 20}, kC{30, 30, 40, 40};
+constexpr MapArea kOff{-50, -50, -40, -40}, kEdge{90, 95, 120, 130}, kEdgeInside{90, 95, 100, 100};
+
+constexpr ShadowSteps kNothing{};
+constexpr ShadowSteps kWhole{false, kNone, true, false};
+constexpr ShadowSteps kWholeAndFigures{false, kNone, true, true};
+constexpr ShadowSteps kKeep{true, kMap, false, true};
+constexpr ShadowSteps copy(MapArea a, bool figures) {
+    return {false, a, false, figures};
 }
 
-// Frame by frame: what changed, whether figures move, and what the frame must draw. A map kept
-// wrongly shows shadows where things no longer stand; one redrawn needlessly costs the frame.
+std::string str(const MapArea& a) {
+    return "[" + std::to_string(a.x0) + "," + std::to_string(a.y0) + " " + std::to_string(a.x1) + "," +
+           std::to_string(a.y1) + ")";
+}
+std::string str(const ShadowSteps& s) {
+    return std::string("{still into kept ") + (s.still_into_kept ? "1" : "0") + ", copy " + str(s.copy) +
+           ", still " + (s.still ? "1" : "0") + ", moving " + (s.moving ? "1" : "0") + "}";
+}
+
+// Frame by frame: what changed, where the figures are, and what the frame must draw. A map kept
+// or copied back wrongly shows shadows where things no longer stand; one redrawn or copied
+// needlessly costs the frame.
 TEST(ShadowCache, DrawsOnlyWhatChanged) {
     struct Frame {
         const char* what;
-        float x;     // the caster's place along x
-        float sun_x; // the sun's view's translation
-        bool moving; // figures in the map
+        float x;         // the caster's place along x
+        float sun_x;     // the sun's view's translation
+        MapArea figures; // where the figures may cast
         bool can_keep;
         std::size_t mesh;
         ShadowSteps expected;
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Frame frames[] = {
-        {"first frame", 4, 0, false, true, 1, kWhole},
-        {"nothing changed", 4, 0, false, true, 1, kNothing},
-        {"a tremble under the tolerance", 4.00005f, 0, false, true, 1, kNothing},
-        {"the caster moved", 4.01f, 0, false, true, 1, kWhole},
-        {"moved again", 4.02f, 0, false, true, 1, kWhole},
-        {"figures start moving, casters just settled", 4.02f, 0, true, true, 1, kKeep},
-        {"figures moving", 4.02f, 0, true, true, 1, kCopyAndFigures},
-        {"figures moving", 4.02f, 0, true, true, 1, kCopyAndFigures},
-        {"figures stop", 4.02f, 0, false, true, 1, kCopy},
-        {"all still", 4.02f, 0, false, true, 1, kNothing},
-        {"the sun's view moves by a hair", 4.02f, 1e-6f, false, true, 1, kWhole},
-        {"another mesh in the same place", 4.02f, 1e-6f, false, true, 2, kWhole},
-        {"figures and a moving caster", 4.5f, 1e-6f, true, true, 2, kWholeAndFigures},
-        {"figures, no second map", 4.5f, 1e-6f, true, false, 2, kWholeAndFigures},
-        {"figures, no second map", 4.5f, 1e-6f, true, false, 2, kWholeAndFigures},
-        {"a broken transform", std::numeric_limits<float>::quiet_NaN(), 1e-6f, false, true, 2, kWhole},
-        {"still broken: never the same", std::numeric_limits<float>::quiet_NaN(), 1e-6f, false, true, 2,
-         kWhole},
+        {"first frame", 4, 0, kNone, true, 1, kWhole},
+        {"nothing changed", 4, 0, kNone, true, 1, kNothing},
+        {"a tremble under the tolerance", 4.00005f, 0, kNone, true, 1, kNothing},
+        {"the caster moved", 4.01f, 0, kNone, true, 1, kWhole},
+        {"moved again", 4.02f, 0, kNone, true, 1, kWhole},
+        {"figures start moving, casters just settled", 4.02f, 0, kA, true, 1, kKeep},
+        {"figures moving: back where they were", 4.02f, 0, kB, true, 1, copy(kA, true)},
+        {"figures moving", 4.02f, 0, kA, true, 1, copy(kB, true)},
+        {"figures stop", 4.02f, 0, kNone, true, 1, copy(kA, false)},
+        {"all still", 4.02f, 0, kNone, true, 1, kNothing},
+        {"figures again: the map is the kept one", 4.02f, 0, kC, true, 1, copy(kNone, true)},
+        {"figures at the map's edge", 4.02f, 0, kEdge, true, 1, copy(kC, true)},
+        {"figures off the map are none", 4.02f, 0, kOff, true, 1, copy(kEdgeInside, false)},
+        {"all still", 4.02f, 0, kOff, true, 1, kNothing},
+        {"the sun's view moves by a hair", 4.02f, 1e-6f, kNone, true, 1, kWhole},
+        {"another mesh in the same place", 4.02f, 1e-6f, kNone, true, 2, kWhole},
+        {"figures and a moving caster", 4.5f, 1e-6f, kA, true, 2, kWholeAndFigures},
+        {"figures with the casters settled", 4.5f, 1e-6f, kA, true, 2, kKeep},
+        {"a caster moves under moving figures", 4.6f, 1e-6f, kB, true, 2, kWholeAndFigures},
+        {"settled again: copied whole", 4.6f, 1e-6f, kB, true, 2, kKeep},
+        {"figures, no second map", 4.7f, 1e-6f, kA, false, 2, kWholeAndFigures},
+        {"figures, no second map", 4.7f, 1e-6f, kA, false, 2, kWholeAndFigures},
+        {"a broken transform", nan, 1e-6f, kNone, true, 2, kWhole},
+        {"still broken: never the same", nan, 1e-6f, kNone, true, 2, kWhole},
     };
-    ShadowCache cache;
+    ShadowCache cache(100);
     for (const Frame& f : frames) {
         Mat4 sun;
         sun.at(0, 3) = f.sun_x;
@@ -82,7 +101,7 @@ TEST(ShadowCache, DrawsOnlyWhatChanged) {
         c.mesh = f.mesh;
         c.rows[3] = f.x;
         CasterSnapshot now = snapshot(sun, {c, Caster{}});
-        ShadowSteps got = cache.plan(now, f.moving, f.can_keep);
+        ShadowSteps got = cache.plan(now, f.figures, f.can_keep);
         EXPECT_EQ(got, f.expected) << f.what << ": got " << str(got) << ", expected " << str(f.expected);
     }
 }
@@ -95,7 +114,7 @@ TEST(ShadowCache, ComparesWithWhatTheMapWasDrawnFrom) {
         Caster c;
         c.rows[3] = 4 + float(i) * 2e-5f;
         CasterSnapshot now = snapshot(Mat4{}, {c});
-        if (cache.plan(now, false, true).still) ++redrawn;
+        if (cache.plan(now, kNone, true).still) ++redrawn;
     }
     // The first frame, then each time the drift since the last drawing passes 1e-4: every sixth.
     EXPECT_GE(redrawn, 15);
@@ -106,13 +125,13 @@ TEST(ShadowCache, ComparesWithWhatTheMapWasDrawnFrom) {
 TEST(ShadowCache, CountsCasters) {
     ShadowCache cache;
     CasterSnapshot one = snapshot(Mat4{}, {Caster{}});
-    EXPECT_TRUE(cache.plan(one, false, true).still);
+    EXPECT_TRUE(cache.plan(one, kNone, true).still);
     CasterSnapshot two = snapshot(Mat4{}, {Caster{}, Caster{}});
-    EXPECT_TRUE(cache.plan(two, false, true).still);
+    EXPECT_TRUE(cache.plan(two, kNone, true).still);
     CasterSnapshot none = snapshot(Mat4{}, {});
-    EXPECT_TRUE(cache.plan(none, false, true).still);
+    EXPECT_TRUE(cache.plan(none, kNone, true).still);
     CasterSnapshot none_again = snapshot(Mat4{}, {});
-    EXPECT_EQ(cache.plan(none_again, false, true), kNothing);
+    EXPECT_EQ(cache.plan(none_again, kNone, true), kNothing);
 }
 
 } // namespace
