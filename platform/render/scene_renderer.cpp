@@ -643,10 +643,11 @@ MapArea SceneRenderer::figures_area(const Mat4& sun) const {
         double radius = 1.25 * model_bounds(*r.draw, c);
         Vec3 p = sun.transform_point(c); // the sun's view is a parallel one: no divide
         double x = (p.x + 1) * half, y = (p.y + 1) * half;
+        if (!std::isfinite(x + y + radius)) return {0, 0, shadow_size_, shadow_size_}; // anywhere
         lo_x = std::min(lo_x, x - radius * per_x - 2), hi_x = std::max(hi_x, x + radius * per_x + 2);
         lo_y = std::min(lo_y, y - radius * per_y - 2), hi_y = std::max(hi_y, y + radius * per_y + 2);
     }
-    auto texel = [](double v) { return int(std::clamp(v, -1.0, 1e5)); };
+    auto texel = [](double v) { return int(std::clamp(v, -1.0, 1e5)); }; // finite by now
     return {texel(std::floor(lo_x)), texel(std::floor(lo_y)), texel(std::ceil(hi_x)), texel(std::ceil(hi_y))};
 }
 
