@@ -175,6 +175,7 @@ Object& Scene::copy_one(const Object& from, Object* parent, Note&& note, std::ve
     o.local_rotation_ = from.local_rotation_;
     o.local_scale_ = from.local_scale_;
     note(from.handle(), o.handle());
+    o.children_.reserve(from.children_.size());
     o.components_.reserve(from.components_.size());
     for (auto& c : from.components_) {
         if (!c->type().clone) throw std::logic_error(c->type().name + " cannot be copied");
