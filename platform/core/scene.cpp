@@ -121,6 +121,7 @@ void Scene::activate() {
     if (running_) return;
     running_ = true;
     std::vector<Object*> changed;
+    changed.reserve(objects_.size());
     auto roots = roots_;
     for (auto* r : roots)
         r->collect_changed(true, changed);
