@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/core/world.h"
@@ -119,6 +121,7 @@ void Scene::activate() {
     if (running_) return;
     running_ = true;
     std::vector<Object*> changed;
+    changed.reserve(objects_.size());
     auto roots = roots_;
     for (auto* r : roots)
         r->collect_changed(true, changed);
@@ -164,27 +167,42 @@ void Scene::remove_subtree(Object& root) {
     std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return gone.count(p.get()) > 0; });
 }
 
+template <class Note>
+Object& Scene::copy_one(const Object& from, Object* parent, Note&& note, std::vector<Component*>& copies) {
+    Object& o = adopt(std::make_unique<Object>(*this, from.name_), parent);
+    o.tag_ = from.tag_;
+    o.active_self_ = from.active_self_;
+    o.local_position_ = from.local_position_;
+    o.local_rotation_ = from.local_rotation_;
+    o.local_scale_ = from.local_scale_;
+    note(from.handle(), o.handle());
+    o.children_.reserve(from.children_.size());
+    o.components_.reserve(from.components_.size());
+    for (auto& c : from.components_) {
+        if (!c->type().clone) throw std::logic_error(c->type().name + " cannot be copied");
+        auto dup = c->type().clone(*c);
+        Component& added = *dup;
+        added.attach(o, c->type());
+        o.components_.push_back(std::move(dup));
+        note(c->handle(), added.handle());
+        copies.push_back(&added);
+    }
+    return o;
+}
+
+static void remap_fields(const std::vector<Component*>& copies, const HandleMap& remap) {
+    for (auto* c : copies)
+        for (auto& f : c->type().fields)
+            if (f.remap) f.remap(*c, remap);
+}
+
 Object& Scene::instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent) {
     std::unordered_map<std::uint32_t, Handle> map; // slot of an original -> handle of its copy
+    auto note = [&](Handle from, Handle to) { map[from.slot] = to; };
     std::vector<Component*> copies;
     std::function<Object&(const Object&, Object*)> copy = [&](const Object& from,
                                                               Object* to_parent) -> Object& {
-        Object& o = adopt(std::make_unique<Object>(*this, from.name_), to_parent);
-        o.tag_ = from.tag_;
-        o.active_self_ = from.active_self_;
-        o.local_position_ = from.local_position_;
-        o.local_rotation_ = from.local_rotation_;
-        o.local_scale_ = from.local_scale_;
-        map[from.handle().slot] = o.handle();
-        for (auto& c : from.components_) {
-            if (!c->type().clone) throw std::logic_error(c->type().name + " cannot be copied");
-            auto dup = c->type().clone(*c);
-            Component& added = *dup;
-            added.attach(o, c->type());
-            o.components_.push_back(std::move(dup));
-            map[c->handle().slot] = added.handle();
-            copies.push_back(&added);
-        }
+        Object& o = copy_one(from, to_parent, note, copies);
         for (auto* ch : from.children_)
             copy(*ch, &o);
         return o;
@@ -196,15 +214,68 @@ Object& Scene::instantiate(const Object& original, Vec3 position, Quat rotation,
         auto it = map.find(h.slot);
         return it != map.end() && Entity::lookup(h) ? it->second : h;
     };
-    for (auto* c : copies)
-        for (auto& f : c->type().fields)
-            if (f.remap) f.remap(*c, remap);
+    remap_fields(copies, remap);
     if (running_) {
         std::vector<Object*> changed;
         root.collect_changed(parent ? parent->active_in_hierarchy() : true, changed);
         apply_activation(changed);
     }
     return root;
+}
+
+bool Scene::copyable() const {
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (!c->type().clone) return false;
+    return true;
+}
+
+std::unique_ptr<Scene> Scene::copy() const {
+    if (running_)
+        throw std::logic_error("scene \"" + name_ + "\" is running: only a scene that never ran is copied");
+    auto out = std::make_unique<Scene>(*world_, name_, build_index_);
+    out->render_ = render_;
+    out->objects_.reserve(objects_.size());
+    out->roots_.reserve(roots_.size());
+    // By slot, from the lowest of the originals: a scene's entities are made together, so their
+    // slots lie close.
+    std::uint32_t low = std::numeric_limits<std::uint32_t>::max(), high = 0;
+    for (auto& o : objects_) {
+        low = std::min(low, o->handle().slot);
+        high = std::max(high, o->handle().slot);
+        for (auto& c : o->components_) {
+            low = std::min(low, c->handle().slot);
+            high = std::max(high, c->handle().slot);
+        }
+    }
+    std::vector<Handle> map(objects_.empty() ? 0 : high - low + 1);
+    auto note = [&](Handle from, Handle to) { map[from.slot - low] = to; };
+    auto mapped = [&](Handle h) {
+        return h.slot >= low && h.slot <= high && map[h.slot - low].slot && Entity::lookup(h)
+                   ? map[h.slot - low]
+                   : h;
+    };
+    std::vector<Component*> copies;
+    // Parents come before their children in the list: a copy's parent is always made already.
+    for (auto& from : objects_) {
+        if (from.get() == templates_) {
+            auto holder = std::make_unique<Object>(*out, from->name_);
+            holder->active_self_ = false;
+            note(from->handle(), holder->handle());
+            out->templates_ = holder.get();
+            out->objects_.push_back(std::move(holder));
+            continue;
+        }
+        Object* parent = nullptr;
+        if (from->parent_) {
+            parent = static_cast<Object*>(Entity::lookup(mapped(from->parent_->handle())));
+            if (!parent || &parent->scene() != out.get())
+                throw std::logic_error("an object listed before its parent");
+        }
+        out->copy_one(*from, parent, note, copies);
+    }
+    remap_fields(copies, mapped);
+    return out;
 }
 
 } // namespace engine

@@ -43,6 +43,11 @@ public:
     // A copy of `original` (and its children) at a position and rotation; references inside
     // the copied tree point into the copy. Hooks run at once when the scene is running.
     Object& instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent = nullptr);
+    // A copy of a scene that has never run, as a fresh build of its file would make it: every
+    // object and component in the same order, references between them pointing into the copy.
+    std::unique_ptr<Scene> copy() const;
+    // Whether every component can be copied.
+    bool copyable() const;
 
     // "/A/B/C" from the scene root, or "template:Name/child" for template objects.
     Object* find(std::string_view path) const;
@@ -64,6 +69,10 @@ public:
 
 private:
     Object& adopt(std::unique_ptr<Object> o, Object* parent);
+    // `from`'s own settings and components, copied under `parent`; `note(original, copy)` is
+    // told each handle.
+    template <class Note>
+    Object& copy_one(const Object& from, Object* parent, Note&& note, std::vector<Component*>& copies);
     void remove_subtree(Object& root);
 
     World* world_;

@@ -380,14 +380,17 @@ public:
         return *this;
     }
 
-    // A field with its own reading and writing, given the scene's references (button bindings).
+    // A field with its own reading and writing, given the scene's references (button bindings);
+    // `remap` points the references it holds into a copy.
     Schema& custom(std::string name, std::string type, std::function<Value(const T&)> get,
-                   std::function<void(T&, const Value&, const Resolver&)> set) {
+                   std::function<void(T&, const Value&, const Resolver&)> set,
+                   std::function<void(T&, const HandleMap&)> remap = {}) {
         FieldInfo f;
         f.name = std::move(name);
         f.type = [type] { return type; };
         f.get = [get](const Component& c) { return get(static_cast<const T&>(c)); };
         f.set = [set](Component& c, const Value& v, const Resolver& r) { set(static_cast<T&>(c), v, r); };
+        if (remap) f.remap = [remap](Component& c, const HandleMap& m) { remap(static_cast<T&>(c), m); };
         info_.fields.push_back(std::move(f));
         return *this;
     }

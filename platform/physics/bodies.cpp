@@ -266,7 +266,10 @@ void PhysicsWorld::Impl::drive(BodyState& b, double dt) {
 
 RigidBody::RigidBody(const RigidBody& o)
     : Component(o), mass(o.mass), angular_drag(o.angular_drag), use_gravity(o.use_gravity), drag_(o.drag_),
-      kinematic_(o.kinematic_), freeze_rotation_(o.freeze_rotation_) {}
+      kinematic_(o.kinematic_), freeze_rotation_(o.freeze_rotation_),
+      // Out of the physics world the velocity is the one it was given (a scene file's): a copy
+      // starts with it. A simulated body's own is its state, not a setting.
+      velocity_(o.state_ ? Vec3{} : o.velocity_) {}
 RigidBody::~RigidBody() = default;
 
 void RigidBody::set_kinematic(bool k) {

@@ -277,8 +277,8 @@ private:
 
 } // namespace
 
-bool SceneDocuments::stamp(const std::filesystem::path& file, std::uintmax_t& size,
-                           std::filesystem::file_time_type& modified) {
+bool BuiltScenes::stamp(const std::filesystem::path& file, std::uintmax_t& size,
+                        std::filesystem::file_time_type& modified) {
     std::error_code ec;
     size = std::filesystem::file_size(file, ec);
     if (ec) return false;
@@ -286,19 +286,21 @@ bool SceneDocuments::stamp(const std::filesystem::path& file, std::uintmax_t& si
     return !ec;
 }
 
-std::shared_ptr<const Value> SceneDocuments::find(const std::filesystem::path& file) const {
+const Scene* BuiltScenes::find(const std::filesystem::path& file, const World& world) const {
     std::uintmax_t size;
     std::filesystem::file_time_type modified;
     if (!stamp(file, size, modified)) return nullptr;
     for (auto& [path, e] : entries_)
-        if (path == file) return e.size == size && e.modified == modified ? e.doc : nullptr;
+        if (path == file)
+            return e.size == size && e.modified == modified && &e.scene->world() == &world ? e.scene.get()
+                                                                                           : nullptr;
     return nullptr;
 }
 
-void SceneDocuments::keep(const std::filesystem::path& file, std::shared_ptr<const Value> doc) {
+void BuiltScenes::keep(const std::filesystem::path& file, std::unique_ptr<const Scene> scene) {
     Entry e;
     if (!stamp(file, e.size, e.modified)) return;
-    e.doc = std::move(doc);
+    e.scene = std::move(scene);
     for (auto& [path, old] : entries_)
         if (path == file) {
             old = std::move(e);
@@ -309,8 +311,10 @@ void SceneDocuments::keep(const std::filesystem::path& file, std::shared_ptr<con
 
 std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& file, const std::string& name,
                                          int build_index, std::vector<std::string>& errors) {
-    if (documents_)
-        if (auto doc = documents_->find(file)) return build(*doc, file.string(), name, build_index, errors);
+    if (built_)
+        if (const Scene* kept = built_->find(file, world_);
+            kept && kept->name() == name && kept->build_index() == build_index)
+            return kept->copy();
     std::string text;
     try {
         text = read_file(file, kMaxSceneBytes);
@@ -321,8 +325,11 @@ std::unique_ptr<Scene> SceneLoader::load(const std::filesystem::path& file, cons
     auto doc = parse(text, file.string(), errors);
     if (!doc) return nullptr;
     auto scene = build(*doc, file.string(), name, build_index, errors);
-    if (scene && documents_) documents_->keep(file, std::move(doc));
-    return scene;
+    if (!scene || !built_ || !scene->copyable()) return scene;
+    // Even the first load is a copy, so that every load of the file starts the same way.
+    auto copy = scene->copy();
+    built_->keep(file, std::move(scene));
+    return copy;
 }
 
 std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::string& label,
@@ -332,9 +339,9 @@ std::unique_ptr<Scene> SceneLoader::load_text(std::string_view text, const std::
     return doc ? build(*doc, label, name, build_index, errors) : nullptr;
 }
 
-std::shared_ptr<const Value> SceneLoader::parse(std::string_view text, const std::string& label,
+std::unique_ptr<const Value> SceneLoader::parse(std::string_view text, const std::string& label,
                                                 std::vector<std::string>& errors) {
-    auto doc = std::make_shared<Value>();
+    auto doc = std::make_unique<Value>();
     std::vector<JsonProblem> out_of_range;
     try {
         *doc = parse_value(text, &out_of_range);

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/scene.h"
 #include "platform/core/schema.h"
 
 namespace engine {
 
 class World;
-class Scene;
 class Component;
 
 // A reference in scene data: a path from the scene's roots, or one relative to the object that
@@ -38,19 +38,21 @@ void set_scene_field(Component& c, const std::string& key, const Value& v, const
 // The largest scene file read (the gameplay scene of ten levels is well under a megabyte).
 inline constexpr std::size_t kMaxSceneBytes = 64u << 20;
 
-// The parsed files a run has loaded, so that loading a scene again (a level restarted, the next
-// level in the same gameplay scene) builds it from the document already read. A file whose size
-// or modification time changed is read again; a file with problems is never kept.
-class SceneDocuments {
+// The scenes a run has loaded, so that loading one again (a level restarted, the next level in
+// the same gameplay scene) copies a build of its file that is kept aside and never runs, rather
+// than reading and building the file again. A file whose size or modification time changed is
+// read again; a file with problems is never kept.
+class BuiltScenes {
 public:
-    std::shared_ptr<const Value> find(const std::filesystem::path& file) const;
-    void keep(const std::filesystem::path& file, std::shared_ptr<const Value> doc);
+    // The kept build of `file` for `world`, or null.
+    const Scene* find(const std::filesystem::path& file, const World& world) const;
+    void keep(const std::filesystem::path& file, std::unique_ptr<const Scene> scene);
 
 private:
     struct Entry {
         std::uintmax_t size;
         std::filesystem::file_time_type modified;
-        std::shared_ptr<const Value> doc;
+        std::unique_ptr<const Scene> scene;
     };
     static bool stamp(const std::filesystem::path& file, std::uintmax_t& size,
                       std::filesystem::file_time_type& modified);
@@ -59,9 +61,8 @@ private:
 
 class SceneLoader {
 public:
-    // `documents`, when given, holds the files already parsed and takes the ones parsed now.
-    explicit SceneLoader(World& world, SceneDocuments* documents = nullptr)
-        : world_(world), documents_(documents) {}
+    // `built`, when given, holds the scenes already built and takes the ones built now.
+    explicit SceneLoader(World& world, BuiltScenes* built = nullptr) : world_(world), built_(built) {}
     std::unique_ptr<Scene> load(const std::filesystem::path& file, const std::string& name, int build_index,
                                 std::vector<std::string>& errors);
     // The same from text; `label` stands for the file in messages.
@@ -69,12 +70,12 @@ public:
                                      int build_index, std::vector<std::string>& errors);
 
 private:
-    std::shared_ptr<const Value> parse(std::string_view text, const std::string& label,
+    std::unique_ptr<const Value> parse(std::string_view text, const std::string& label,
                                        std::vector<std::string>& errors);
     std::unique_ptr<Scene> build(const Value& doc, const std::string& label, const std::string& name,
                                  int build_index, std::vector<std::string>& errors);
     World& world_;
-    SceneDocuments* documents_;
+    BuiltScenes* built_;
 };
 
 } // namespace engine

@@ -57,10 +57,10 @@ WorldServices standard_services() {
         return std::make_shared<Device>(&w.trace(), &w.log(), w.options().device_memory_mb,
                                         w.options().headless);
     };
-    s.scenes = [documents = std::make_shared<SceneDocuments>()](World& w, const std::filesystem::path& file,
-                                                                const std::string& name, int build_index,
-                                                                std::vector<std::string>& errors) {
-        return SceneLoader(w, documents.get()).load(file, name, build_index, errors);
+    s.scenes = [built = std::make_shared<BuiltScenes>()](World& w, const std::filesystem::path& file,
+                                                         const std::string& name, int build_index,
+                                                         std::vector<std::string>& errors) {
+        return SceneLoader(w, built.get()).load(file, name, build_index, errors);
     };
     return s;
 }

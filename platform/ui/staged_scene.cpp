@@ -77,6 +77,10 @@ void StagedScene::describe(Schema<StagedScene>& s) {
             std::stable_sort(out.begin(), out.end(),
                              [](const Cue& a, const Cue& b) { return a.time < b.time; });
             st.cues = std::move(out);
+        },
+        [](StagedScene& st, const HandleMap& m) {
+            for (auto& c : st.cues)
+                c.binding.remap(m);
         });
     s.state("playing", &StagedScene::run_);
 }

@@ -91,6 +91,10 @@ void Button::describe(Schema<Button>& s) {
                 }
             }
             b.bindings = std::move(out);
+        },
+        [](Button& b, const HandleMap& m) {
+            for (auto& x : b.bindings)
+                x.remap(m);
         });
 }
 

@@ -19,6 +19,7 @@ struct Binding {
     // {"target": path, "type": T, "op": name, "arg": optional int or string}; checks that the
     // target carries T and that T has that operation with that argument.
     static Binding from_value(const Value& v, const Resolver& r, bool sequence_only = false);
+    void remap(const HandleMap& m) { FieldTraits<Ref<Object>>::remap(target, m); }
 };
 
 class Button : public Component {
