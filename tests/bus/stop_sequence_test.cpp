@@ -1,6 +1,7 @@
 // A stop of the real gameplay scene as a player sees it: the waiting riders stand until they walk
-// to the bus, a door camera films the boarding or the drop-off and gives the view back after, and
-// a restart in the middle of it leaves nothing of it behind.
+// to the bus (once, even where a level comes back to the stop), a door camera films the boarding
+// or the drop-off and gives the view back after, and a restart in the middle of it leaves nothing
+// of it behind.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -207,6 +208,47 @@ TEST_F(Stop, WaitingRidersStayUntilTheyWalkToTheBus) {
             for (const Object* w : walkers(unused))
                 EXPECT_FALSE(w->active_self()) << w->path() << " out of thin air";
         }
+    }
+}
+
+// Level 8 boards at the shared stop 9 twice (its first stop, and again on the way back, where the
+// ducks cross): the same boarding scene plays both times with the same waiting group. The riders
+// of the first visit walk once; at the second their group is gone, so the scene shows nobody
+// rather than figures standing again where they waited.
+TEST_F(Stop, AGroupThatBoardsTwiceWalksInOnlyOnce) {
+    open(7);
+    Object& waiting = *gm().passenger[18];
+    Object& boarding = *gm().passenger[19];
+    std::vector<Vec3> spots;
+    for (const Object* f : figures(waiting))
+        spots.push_back(f->position());
+    ASSERT_FALSE(spots.empty());
+    auto until_shown = [&](const char* what) {
+        for (int frames = 0; !boarding.active_in_hierarchy() && frames < 60 * 20; ++frames)
+            world->frame();
+        ASSERT_TRUE(boarding.active_in_hierarchy()) << what << ": nobody boarded";
+    };
+
+    drive_into("/Level8/Stop1");
+    until_shown("first visit");
+    std::vector<const Object*> walk = walkers(boarding);
+    ASSERT_EQ(walk.size(), spots.size());
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        EXPECT_TRUE(walk[i]->active_self()) << "walker " << i;
+        EXPECT_LT(distance(walk[i]->position(), spots[i]), 0.1) << "walker " << i;
+    }
+    run(8);
+    ASSERT_FALSE(boarding.active_in_hierarchy()) << "the first boarding is over";
+    ASSERT_FALSE(waiting.active_in_hierarchy());
+
+    drive_into("/Level8/Stage2/Stop2");
+    until_shown("second visit");
+    EXPECT_FALSE(waiting.active_in_hierarchy());
+    for (int step = 0; step < 5; ++step) {
+        for (const Object* w : walk)
+            EXPECT_FALSE(w->active_self()) << w->path() << " shown again at " << w->position().x << ", "
+                                           << w->position().z << " (step " << step << ")";
+        run(1.0);
     }
 }
 
