@@ -310,6 +310,7 @@ void Player::Drop() {
     const DropScene* row = level_row(kDropScene);
     if (!row) return;
     if (row->hold) halt(kGoalDrag);
+    walk_from_seats(*(this->*row->scene), object()); // while they still sit
     (this->*row->scene)->set_active(true);
     GameManager::Instance->start_sequence("complete");
 }

@@ -161,6 +161,7 @@ engine::Sequence GameManager::drop_off(const DropOff& row) {
     flag_door(false);
     controls(false);
     driving_camera(false);
+    if (row.leaving) walk_from_seats(at(row.leaving), *Player); // while they still sit
     apply({row.leaving, true});
     sit_Bus->set_active(false);
     if (row.clears_second_group) sitdouble_Bus->set_active(false);
@@ -239,6 +240,7 @@ engine::Sequence GameManager::Drop_L10() {
     flag_door(false);
     controls(false);
     driving_camera(false);
+    walk_from_seats(*drop_passengeL10, *Player);
     drop_passengeL10->set_active(true);
     sitdouble_Bus->set_active(false);
     co_await engine::wait(4.0);
@@ -300,6 +302,7 @@ engine::Sequence GameManager::start_L10() {
     flag_door(false);
     controls(false);
     rig(false);
+    walk_from_seats(*drop_passenge, *Player);
     sit_Bus->set_active(false);
     drop_passenge->set_active(true);
     cover(true);
