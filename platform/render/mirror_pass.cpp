@@ -22,7 +22,7 @@ out vec4 frag;
 void main() {
     vec2 uv = vec2(0.5 - u_crop.z - (v_tex.x - 0.5) * u_crop.x, 0.5 - (v_tex.y - 0.5) * u_crop.y);
     vec3 c = texture(u_picture, uv).rgb * 0.9 + vec3(0.02, 0.025, 0.03);
-    float fog = clamp((1.0 / gl_FragCoord.w - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+    float fog = clamp(u_fog_range.x / gl_FragCoord.w + u_fog_range.y, 0.0, 1.0);
     frag = vec4(mix(c, u_fog_color, fog), 1.0);
 }
 )";

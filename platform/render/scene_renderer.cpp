@@ -249,7 +249,8 @@ void SceneRenderer::set_uniforms(const Uniforms& u, const Frame& f) {
     set3(u.sky_color, f.sky_color);
     set3(u.ground_color, f.ground_color);
     set3(u.fog_color, f.fog_color);
-    glUniform2f(u.fog_range, f.fog_near, f.fog_far);
+    float fog_span = std::max(f.fog_far - f.fog_near, 1e-3f);
+    glUniform2f(u.fog_range, 1 / fog_span, -f.fog_near / fog_span);
     glUniform1f(u.time, f.time);
     glUniform1f(u.shadow_texel, f.shadow_texel);
     glUniform1f(u.night, f.night);
@@ -700,9 +701,17 @@ void SceneRenderer::draw(const DrawList& list, int width, int height, double tim
     bool offscreen = list.has_camera && (smooth_ || w != width || h != height);
     if (offscreen && !make_target(w, h)) offscreen = smooth_ = false; // not on this GL: plain from now on
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? target_ : 0);
-    if (!offscreen) return draw_view(list, width, height, time);
-    draw_view(list, w, h, time);
-    present(width, height);
+    if (offscreen) {
+        draw_view(list, w, h, time);
+        present(width, height);
+    } else {
+        draw_view(list, width, height, time);
+    }
+    hand_over(); // the view is done: drawn while the UI is laid over it
+}
+
+void SceneRenderer::hand_over() const {
+    if (software_) glFlush();
 }
 
 bool SceneRenderer::make_target(int w, int h) {
@@ -783,6 +792,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
         stage(list, f.shadows ? &s : nullptr);
         if (f.shadows) {
             draw_shadow_map(list, s.view_projection);
+            hand_over();
             f.shadow_lookup = s.lookup;
             f.shadow_texel = float(s.texel);
         }
@@ -814,6 +824,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     // models (the bus, the riders, the facades along the street) before the shapes, whose
     // ground planes come last; the sky after all of them.
     draw_models(list, f, model_opaque_, false);
+    hand_over();
     draw_mirror_faces(list, f);
     draw_shapes(f, false);
     draw_sky(list);

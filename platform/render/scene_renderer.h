@@ -30,6 +30,9 @@ public:
     // blended across on the way to the window. Multisampling costs a software renderer twice the
     // frame; this pass a third more.
     void set_smoothing(bool on) { smooth_ = on; }
+    // A software rasterizer starts on the commands it holds only when they are flushed: handed
+    // each finished pass, its threads draw while the next pass is being set up.
+    void set_software(bool on) { software_ = on; }
     // The texture of mirror `name`'s picture as last drawn (0 for none), for the UI to show.
     GLuint mirror_texture(std::string_view name) const;
 
@@ -150,7 +153,8 @@ private:
     void present(int width, int height);
     GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0, fxaa_ = 0;
     int target_w_ = 0, target_h_ = 0;
-    bool smooth_ = false, window_multisampled_ = false;
+    bool smooth_ = false, window_multisampled_ = false, software_ = false;
+    void hand_over() const;
 };
 
 } // namespace engine

@@ -15,7 +15,13 @@ uniform mat4 u_shadow_matrix;
 out vec3 v_ambient;
 out float v_sun;
 #if TEXTURED
-out vec2 v_tex;      // the detail texture's coordinates, in metres
+uniform float u_texture_scale[8]; // metres per repeat, by layer
+out vec2 v_tex;                   // the detail texture's coordinates, in repeats
+// Coordinates in metres to repeats of the layer's texture; a part with none keeps its own.
+vec2 repeats(vec2 metres, float layer_plus_one) {
+    int layer = int(layer_plus_one + 0.5) - 1;
+    return layer >= 0 ? metres / u_texture_scale[layer] : metres;
+}
 #endif
 flat out vec4 v_color;
 flat out vec4 v_emissive; // rgb; a: the detail texture's layer + 1, 0 for none
@@ -68,7 +74,7 @@ void main() {
     bool top = an.y > 0.5;
     vec2 metres = top ? local.xz : (an.x > 0.5 ? local.zy : local.xy);
 #if TEXTURED
-    v_tex = metres;
+    v_tex = repeats(metres, i_size.w);
 #endif
     v_color = i_color;
     v_emissive = vec4(i_color.rgb * i_params.y, i_size.w);
@@ -109,14 +115,14 @@ void main() {
 #endif
     vec4 world = model * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(model) * a_normal);
-#if TEXTURED
-    v_tex = a_uv;
-#endif
     bool painted = abs(a_color.w - i_paint.w) < 0.5;
     v_color = vec4(painted ? i_paint.rgb : a_color.rgb, i_shade.y);
     float flags = a_emissive.w;
     float glow = i_shade.x * (flags >= 15.5 ? u_night : 1.0);
     v_emissive = vec4(a_emissive.rgb * glow, mod(flags, 16.0));
+#if TEXTURED
+    v_tex = repeats(a_uv, v_emissive.a);
+#endif
     light_vertex(world.xyz, n);
 }
 )";
@@ -151,13 +157,17 @@ uniform vec4 u_lamp_spot[32];     // direction, cosine of half the cone (-2: a p
 #endif
 uniform vec3 u_sun_color;
 uniform vec3 u_fog_color; // as shown
-uniform vec2 u_fog_range;
+uniform vec2 u_fog_range; // fog = depth * x + y
 uniform float u_time;
 uniform sampler2DArray u_textures;
-uniform float u_texture_scale[8]; // metres per repeat, by layer
 out vec4 frag;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// Arithmetic only: a sine costs a software renderer dearly, and loses precision on phones.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float band(float x, float width) { return step(abs(x), width); }
 
 #if PATTERN == 4
@@ -257,8 +267,10 @@ void main() {
     vec3 glow = v_emissive.rgb;
 #endif
 #if TEXTURED
-    int layer = int(v_emissive.a + 0.5) - 1;
-    albedo *= texture(u_textures, vec3(v_tex / u_texture_scale[layer], float(layer))).rgb * 2.0;
+    // A textured batch may hold parts with no texture: those keep their colour.
+    float layer = v_emissive.a - 1.0;
+    vec3 detail = texture(u_textures, vec3(v_tex, layer)).rgb * 2.0;
+    albedo *= layer > -0.5 ? detail : vec3(1.0);
 #endif
     vec3 light = v_ambient;
     float sun = v_sun;
@@ -273,7 +285,7 @@ void main() {
     glow += vec3(0.9, 0.62, 0.3) * window_glow; // warm rooms behind the panes
 #endif
     vec3 c = to_display(albedo * light + glow);
-    float fog = clamp((1.0 / gl_FragCoord.w - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+    float fog = clamp(u_fog_range.x / gl_FragCoord.w + u_fog_range.y, 0.0, 1.0);
     frag = vec4(mix(c, u_fog_color, fog), v_color.a);
 }
 )";
