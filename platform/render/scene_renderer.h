@@ -43,7 +43,7 @@ private:
     };
     struct Uniforms {
         GLint view_projection, sun_direction, sun_color, sky_color, ground_color, shadow_matrix, fog_color,
-            fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale, joints, night;
+            fog_range, time, shadow_texel, texture_scale, joints, night;
     };
     // What every program of a frame is told: the view, the light, the lamps.
     struct Frame {
@@ -51,7 +51,6 @@ private:
         Vec3 sun_direction, sun_color, sky_color, ground_color, fog_color;
         float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0, night = 0;
         bool shadows = false, lamps = false;
-        std::array<float, 4 * 32> lamp_position{}, lamp_color{}, lamp_spot{};
     };
     GLuint build(const std::string& defines, const char* vertex, const char* fragment,
                  const std::string& name, Uniforms& u);

@@ -5,14 +5,16 @@ namespace engine::shaders {
 // Light in linear terms: the sky and ground (a hemisphere) and the sun's angle per vertex, since
 // the faces are flat or gently curved and a software renderer pays for every value it
 // interpolates; the sun's shadow and the lamps per pixel, and the fog by the pixel's depth
-// (1 / w: nothing to interpolate, and full exactly at the far clip, which is a plane too).
+// (full exactly at the far clip, which is a plane too).
 static const char* const kVertexCommon = R"(
 uniform mat4 u_view_projection;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sky_color;
 uniform vec3 u_ground_color;
 uniform mat4 u_shadow_matrix;
+uniform vec2 u_fog_range; // fog = depth * x + y
 out vec3 v_ambient;
+out float v_fog;          // depth is affine in the world, so per vertex it is exact
 out float v_sun;
 #if TEXTURED
 uniform float u_texture_scale[8]; // metres per repeat, by layer
@@ -46,6 +48,9 @@ void light_vertex(vec3 world, vec3 n) {
 #endif
 #endif
     gl_Position = u_view_projection * vec4(world, 1.0);
+#if !DEPTH_ONLY
+    v_fog = gl_Position.w * u_fog_range.x + u_fog_range.y;
+#endif
 }
 )";
 
@@ -131,6 +136,7 @@ const char* const kSurfaceFragment = R"(
 precision highp sampler2DArray;
 precision highp sampler2DShadow;
 in vec3 v_ambient;
+in float v_fog;
 in float v_sun;
 #if TEXTURED
 in vec2 v_tex;
@@ -150,14 +156,12 @@ uniform sampler2DShadow u_shadow;
 #if LAMPS
 in vec3 v_world;
 in vec3 v_normal;
-uniform sampler2D u_tiles;
-uniform vec4 u_lamp_position[32]; // xyz, range
-uniform vec4 u_lamp_color[32];
-uniform vec4 u_lamp_spot[32];     // direction, cosine of half the cone (-2: a point lamp)
+// Per screen tile, two lamps of three texels: position and 1 / range; colour, and 1 (0: no
+// more lamps in the tile); direction and the cosine of half the cone (-2: a point lamp).
+uniform highp sampler2D u_tiles;
 #endif
 uniform vec3 u_sun_color;
 uniform vec3 u_fog_color; // as shown
-uniform vec2 u_fog_range; // fog = depth * x + y
 uniform float u_time;
 uniform sampler2DArray u_textures;
 out vec4 frag;
@@ -228,34 +232,37 @@ float sunlit() {
 #endif
 
 #if LAMPS
-// The lamps of this pixel's screen tile, the two strongest of the four it keeps: each lamp
-// costs a software renderer about a third of a day frame (its uniforms are fetched lane by lane).
+// The lamps of this pixel's screen tile: each read whole from the tile's texels (uniforms
+// picked by an index would be fetched lane by lane in software).
 vec3 lamplight() {
-    vec4 ids = texelFetch(u_tiles, ivec2(gl_FragCoord.xy) / 64, 0) * 255.0;
-    vec3 n = normalize(v_normal);
+    ivec2 tile = ivec2(gl_FragCoord.xy) / 64;
+    int x = tile.x * 6;
     vec3 sum = vec3(0.0);
     for (int k = 0; k < 2; ++k) {
-        float id = ids[k];
-        if (id < 0.5) break;
-        int i = int(id + 0.5) - 1;
-        vec3 d = u_lamp_position[i].xyz - v_world;
-        float dist = length(d);
-        float fall = clamp(1.0 - dist / u_lamp_position[i].w, 0.0, 1.0);
-        vec3 l = d / max(dist, 0.001);
-        float cone = 1.0;
-        if (u_lamp_spot[i].w > -1.5)
-            cone = smoothstep(u_lamp_spot[i].w, u_lamp_spot[i].w + 0.08, dot(-l, u_lamp_spot[i].xyz));
-        sum += u_lamp_color[i].rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
+        // A software renderer runs a loop for as long as any pixel it shades together still
+        // needs it: a tile with no more lamps leaves here and skips the rest.
+        vec4 c = texelFetch(u_tiles, ivec2(x + 3 * k + 1, tile.y), 0);
+        if (c.a < 0.5) break;
+        vec4 p = texelFetch(u_tiles, ivec2(x + 3 * k, tile.y), 0);
+        vec4 s = texelFetch(u_tiles, ivec2(x + 3 * k + 2, tile.y), 0);
+        vec3 n = normalize(v_normal);
+        vec3 d = p.xyz - v_world;
+        float dd = max(dot(d, d), 1e-6), inv = inversesqrt(dd);
+        float fall = clamp(1.0 - dd * inv * p.w, 0.0, 1.0);
+        vec3 l = d * inv;
+        float cone = s.w > -1.5 ? smoothstep(s.w, s.w + 0.08, dot(-l, s.xyz)) : 1.0;
+        sum += c.rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
     }
     return sum;
 }
 #endif
 
-// Filmic tone curve (a fit of ACES), then the display's gamma, as 2 (a square root is far
-// cheaper than a power in software, and the colours are squared to match).
+// Filmic tone curve (a fit of ACES), then the display's gamma, as 2 (the colours are squared to
+// match): the root of n / d taken as n / sqrt(n d), one reciprocal root instead of a division
+// and a root, each dear in software.
 vec3 to_display(vec3 c) {
-    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-    return sqrt(c);
+    vec3 n = c * (2.51 * c + 0.03), d = c * (2.43 * c + 0.59) + 0.14;
+    return clamp(n * inversesqrt(max(n * d, 1e-12)), 0.0, 1.0);
 }
 
 void main() {
@@ -285,8 +292,7 @@ void main() {
     glow += vec3(0.9, 0.62, 0.3) * window_glow; // warm rooms behind the panes
 #endif
     vec3 c = to_display(albedo * light + glow);
-    float fog = clamp(u_fog_range.x / gl_FragCoord.w + u_fog_range.y, 0.0, 1.0);
-    frag = vec4(mix(c, u_fog_color, fog), v_color.a);
+    frag = vec4(mix(c, u_fog_color, clamp(v_fog, 0.0, 1.0)), v_color.a);
 }
 )";
 
