@@ -549,6 +549,26 @@ LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int til
     return out;
 }
 
+std::vector<float> LampTiles::texels(const std::vector<Lamp>& lamps, int per_tile, int shaded,
+                                     double strength) const {
+    std::vector<float> out(std::size_t(columns * rows * shaded) * 12, 0.0f);
+    for (int tile = 0; tile < columns * rows; ++tile)
+        for (int k = 0; k < shaded && k < per_tile; ++k) {
+            std::size_t id = ids[std::size_t(tile * per_tile + k)];
+            if (id == 0 || id > lamps.size()) break;
+            const Lamp& l = lamps[id - 1];
+            Vec3 c = Vec3{l.color.x * l.color.x, l.color.y * l.color.y, l.color.z * l.color.z} * strength;
+            const float lamp[12] = {float(l.position.x),  float(l.position.y),
+                                    float(l.position.z),  float(1 / std::max(l.range, 1e-3)),
+                                    float(c.x),           float(c.y),
+                                    float(c.z),           1,
+                                    float(l.direction.x), float(l.direction.y),
+                                    float(l.direction.z), float(l.cos_cutoff)};
+            std::copy(lamp, lamp + 12, out.begin() + std::ptrdiff_t((tile * shaded + k) * 12));
+        }
+    return out;
+}
+
 SunShadow fit_sun_shadow(const DrawList& list, Vec3 to_sun, double distance, double reach, int size) {
     // The camera's forward and the half-extents of its view at one metre, from its matrices.
     Vec3 forward = Vec3{list.view.at(2, 0), list.view.at(2, 1), list.view.at(2, 2)} * -1.0;

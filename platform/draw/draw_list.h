@@ -147,6 +147,12 @@ struct LampTiles {
     int columns = 0, rows = 0;
     std::vector<std::uint8_t> ids;
     int lit_tiles = 0;
+    // The first `shaded` lamps of each tile as a shader reads them, RGBA floats in the same
+    // order, three texels a lamp: position and 1 / range; colour in linear light times
+    // `strength`, and 1; spot direction and the cosine of half its cone. The first slot with
+    // no lamp, and all after it, are zeros: a reader stops there.
+    std::vector<float> texels(const std::vector<Lamp>& lamps, int per_tile, int shaded,
+                              double strength) const;
 };
 LampTiles assign_lamp_tiles(const DrawList& list, int width, int height, int tile, int per_tile);
 

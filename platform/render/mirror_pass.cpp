@@ -14,16 +14,15 @@ namespace {
 // up. A mirror gives back a little less than it gets.
 const char* const kMirrorFragment = R"(
 in vec2 v_tex;
+in float v_fog;
 uniform sampler2D u_picture;
 uniform vec3 u_crop; // the share across and up, and the window's middle off the picture's
 uniform vec3 u_fog_color;
-uniform vec2 u_fog_range;
 out vec4 frag;
 void main() {
     vec2 uv = vec2(0.5 - u_crop.z - (v_tex.x - 0.5) * u_crop.x, 0.5 - (v_tex.y - 0.5) * u_crop.y);
     vec3 c = texture(u_picture, uv).rgb * 0.9 + vec3(0.02, 0.025, 0.03);
-    float fog = clamp((1.0 / gl_FragCoord.w - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
-    frag = vec4(mix(c, u_fog_color, fog), 1.0);
+    frag = vec4(mix(c, u_fog_color, clamp(v_fog, 0.0, 1.0)), 1.0);
 }
 )";
 

@@ -19,13 +19,8 @@ constexpr double kShadowDistance = 45; // metres of the view that get shadows
 constexpr double kShadowReach = 60;    // how far towards the sun casters may stand
 const Vec3 kToSun = Vec3{0.35, 0.8, -0.45}.normalized();
 
-// How much the lamps show: nothing in daylight, fully at night.
 void set3(GLint at, Vec3 v) {
     glUniform3f(at, float(v.x), float(v.y), float(v.z));
-}
-
-Vec3 linear(Vec3 c) {
-    return c * c; // the display's gamma taken as 2, as the shaders do
 }
 
 } // namespace
@@ -108,8 +103,8 @@ SceneRenderer::SceneRenderer(const char* version) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, tiles_);
     gl::clamped(GL_NEAREST);
-    std::uint8_t empty[4] = {0, 0, 0, 0};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, empty);
+    float empty[4] = {0, 0, 0, 0};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, empty);
 
     // The sun's shadow map: depth compared in the lookup, so one tap filters four texels; and the
     // still casters' depth kept apart, for the frames in which only figures move.
@@ -200,9 +195,6 @@ GLuint SceneRenderer::build(const std::string& defines, const char* vertex, cons
          at("u_fog_range"),
          at("u_time"),
          at("u_shadow_texel"),
-         at("u_lamp_position"),
-         at("u_lamp_color"),
-         at("u_lamp_spot"),
          at("u_texture_scale"),
          at("u_joints"),
          at("u_night")};
@@ -249,16 +241,12 @@ void SceneRenderer::set_uniforms(const Uniforms& u, const Frame& f) {
     set3(u.sky_color, f.sky_color);
     set3(u.ground_color, f.ground_color);
     set3(u.fog_color, f.fog_color);
-    glUniform2f(u.fog_range, f.fog_near, f.fog_far);
+    float fog_span = std::max(f.fog_far - f.fog_near, 1e-3f);
+    glUniform2f(u.fog_range, 1 / fog_span, -f.fog_near / fog_span);
     glUniform1f(u.time, f.time);
     glUniform1f(u.shadow_texel, f.shadow_texel);
     glUniform1f(u.night, f.night);
     glUniform1fv(u.texture_scale, GLsizei(texture_scale_.size()), texture_scale_.data());
-    if (f.lamps) {
-        glUniform4fv(u.lamp_position, 32, f.lamp_position.data());
-        glUniform4fv(u.lamp_color, 32, f.lamp_color.data());
-        glUniform4fv(u.lamp_spot, 32, f.lamp_spot.data());
-    }
 }
 
 void SceneRenderer::draw_sky(const DrawList& list) {
@@ -670,25 +658,13 @@ void SceneRenderer::draw_shadow_map(const DrawList& list, const Mat4& sun) {
 }
 
 void SceneRenderer::upload_tiles(const DrawList& list, int width, int height, Frame& f) {
-    double dark = list.night;
-    for (std::size_t i = 0; i < list.shaded_lamps.size() && i < 32; ++i) {
-        const Lamp& l = list.shaded_lamps[i];
-        float* p = f.lamp_position.data() + 4 * i;
-        float* c = f.lamp_color.data() + 4 * i;
-        float* s = f.lamp_spot.data() + 4 * i;
-        p[0] = float(l.position.x), p[1] = float(l.position.y), p[2] = float(l.position.z),
-        p[3] = float(l.range);
-        Vec3 lc = linear(l.color) * (dark * 1.6);
-        c[0] = float(lc.x), c[1] = float(lc.y), c[2] = float(lc.z);
-        s[0] = float(l.direction.x), s[1] = float(l.direction.y), s[2] = float(l.direction.z);
-        s[3] = float(l.cos_cutoff);
-    }
     LampTiles t = assign_lamp_tiles(list, width, height, shaders::kTilePixels, shaders::kLampsPerTile);
+    std::vector<float> texels =
+        t.texels(list.shaded_lamps, shaders::kLampsPerTile, shaders::kLampsShaded, list.night * 1.6);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, tiles_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.columns, t.rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.ids.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, t.columns * shaders::kLampsShaded * 3, t.rows, 0, GL_RGBA,
+                 GL_FLOAT, texels.data());
     glActiveTexture(GL_TEXTURE0);
     f.lamps = t.lit_tiles > 0;
 }
@@ -700,9 +676,17 @@ void SceneRenderer::draw(const DrawList& list, int width, int height, double tim
     bool offscreen = list.has_camera && (smooth_ || w != width || h != height);
     if (offscreen && !make_target(w, h)) offscreen = smooth_ = false; // not on this GL: plain from now on
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? target_ : 0);
-    if (!offscreen) return draw_view(list, width, height, time);
-    draw_view(list, w, h, time);
-    present(width, height);
+    if (offscreen) {
+        draw_view(list, w, h, time);
+        present(width, height);
+    } else {
+        draw_view(list, width, height, time);
+    }
+    hand_over(); // the view is done: drawn while the UI is laid over it
+}
+
+void SceneRenderer::hand_over() const {
+    if (software_) glFlush();
 }
 
 bool SceneRenderer::make_target(int w, int h) {
@@ -783,6 +767,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
         stage(list, f.shadows ? &s : nullptr);
         if (f.shadows) {
             draw_shadow_map(list, s.view_projection);
+            hand_over();
             f.shadow_lookup = s.lookup;
             f.shadow_texel = float(s.texel);
         }
@@ -814,6 +799,7 @@ void SceneRenderer::draw_view(const DrawList& list, int width, int height, doubl
     // models (the bus, the riders, the facades along the street) before the shapes, whose
     // ground planes come last; the sky after all of them.
     draw_models(list, f, model_opaque_, false);
+    hand_over();
     draw_mirror_faces(list, f);
     draw_shapes(f, false);
     draw_sky(list);

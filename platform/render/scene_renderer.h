@@ -30,6 +30,9 @@ public:
     // blended across on the way to the window. Multisampling costs a software renderer twice the
     // frame; this pass a third more.
     void set_smoothing(bool on) { smooth_ = on; }
+    // A software rasterizer starts on the commands it holds only when they are flushed: handed
+    // each finished pass, its threads draw while the next pass is being set up.
+    void set_software(bool on) { software_ = on; }
     // The texture of mirror `name`'s picture as last drawn (0 for none), for the UI to show.
     GLuint mirror_texture(std::string_view name) const;
 
@@ -40,7 +43,7 @@ private:
     };
     struct Uniforms {
         GLint view_projection, sun_direction, sun_color, sky_color, ground_color, shadow_matrix, fog_color,
-            fog_range, time, shadow_texel, lamp_position, lamp_color, lamp_spot, texture_scale, joints, night;
+            fog_range, time, shadow_texel, texture_scale, joints, night;
     };
     // What every program of a frame is told: the view, the light, the lamps.
     struct Frame {
@@ -48,7 +51,6 @@ private:
         Vec3 sun_direction, sun_color, sky_color, ground_color, fog_color;
         float fog_near = 0, fog_far = 1, time = 0, shadow_texel = 0, night = 0;
         bool shadows = false, lamps = false;
-        std::array<float, 4 * 32> lamp_position{}, lamp_color{}, lamp_spot{};
     };
     GLuint build(const std::string& defines, const char* vertex, const char* fragment,
                  const std::string& name, Uniforms& u);
@@ -150,7 +152,8 @@ private:
     void present(int width, int height);
     GLuint target_ = 0, target_colour_ = 0, target_depth_ = 0, fxaa_ = 0;
     int target_w_ = 0, target_h_ = 0;
-    bool smooth_ = false, window_multisampled_ = false;
+    bool smooth_ = false, window_multisampled_ = false, software_ = false;
+    void hand_over() const;
 };
 
 } // namespace engine

@@ -5,17 +5,25 @@ namespace engine::shaders {
 // Light in linear terms: the sky and ground (a hemisphere) and the sun's angle per vertex, since
 // the faces are flat or gently curved and a software renderer pays for every value it
 // interpolates; the sun's shadow and the lamps per pixel, and the fog by the pixel's depth
-// (1 / w: nothing to interpolate, and full exactly at the far clip, which is a plane too).
+// (full exactly at the far clip, which is a plane too).
 static const char* const kVertexCommon = R"(
 uniform mat4 u_view_projection;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sky_color;
 uniform vec3 u_ground_color;
 uniform mat4 u_shadow_matrix;
+uniform vec2 u_fog_range; // fog = depth * x + y
 out vec3 v_ambient;
+out float v_fog;          // depth is affine in the world, so per vertex it is exact
 out float v_sun;
 #if TEXTURED
-out vec2 v_tex;      // the detail texture's coordinates, in metres
+uniform float u_texture_scale[8]; // metres per repeat, by layer
+out vec2 v_tex;                   // the detail texture's coordinates, in repeats
+// Coordinates in metres to repeats of the layer's texture; a part with none keeps its own.
+vec2 repeats(vec2 metres, float layer_plus_one) {
+    int layer = int(layer_plus_one + 0.5) - 1;
+    return layer >= 0 ? metres / u_texture_scale[layer] : metres;
+}
 #endif
 flat out vec4 v_color;
 flat out vec4 v_emissive; // rgb; a: the detail texture's layer + 1, 0 for none
@@ -40,6 +48,9 @@ void light_vertex(vec3 world, vec3 n) {
 #endif
 #endif
     gl_Position = u_view_projection * vec4(world, 1.0);
+#if !DEPTH_ONLY
+    v_fog = gl_Position.w * u_fog_range.x + u_fog_range.y;
+#endif
 }
 )";
 
@@ -68,7 +79,7 @@ void main() {
     bool top = an.y > 0.5;
     vec2 metres = top ? local.xz : (an.x > 0.5 ? local.zy : local.xy);
 #if TEXTURED
-    v_tex = metres;
+    v_tex = repeats(metres, i_size.w);
 #endif
     v_color = i_color;
     v_emissive = vec4(i_color.rgb * i_params.y, i_size.w);
@@ -109,14 +120,14 @@ void main() {
 #endif
     vec4 world = model * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(model) * a_normal);
-#if TEXTURED
-    v_tex = a_uv;
-#endif
     bool painted = abs(a_color.w - i_paint.w) < 0.5;
     v_color = vec4(painted ? i_paint.rgb : a_color.rgb, i_shade.y);
     float flags = a_emissive.w;
     float glow = i_shade.x * (flags >= 15.5 ? u_night : 1.0);
     v_emissive = vec4(a_emissive.rgb * glow, mod(flags, 16.0));
+#if TEXTURED
+    v_tex = repeats(a_uv, v_emissive.a);
+#endif
     light_vertex(world.xyz, n);
 }
 )";
@@ -125,6 +136,7 @@ const char* const kSurfaceFragment = R"(
 precision highp sampler2DArray;
 precision highp sampler2DShadow;
 in vec3 v_ambient;
+in float v_fog;
 in float v_sun;
 #if TEXTURED
 in vec2 v_tex;
@@ -144,20 +156,22 @@ uniform sampler2DShadow u_shadow;
 #if LAMPS
 in vec3 v_world;
 in vec3 v_normal;
-uniform sampler2D u_tiles;
-uniform vec4 u_lamp_position[32]; // xyz, range
-uniform vec4 u_lamp_color[32];
-uniform vec4 u_lamp_spot[32];     // direction, cosine of half the cone (-2: a point lamp)
+// Per screen tile, two lamps of three texels: position and 1 / range; colour, and 1 (0: no
+// more lamps in the tile); direction and the cosine of half the cone (-2: a point lamp).
+uniform highp sampler2D u_tiles;
 #endif
 uniform vec3 u_sun_color;
 uniform vec3 u_fog_color; // as shown
-uniform vec2 u_fog_range;
 uniform float u_time;
 uniform sampler2DArray u_textures;
-uniform float u_texture_scale[8]; // metres per repeat, by layer
 out vec4 frag;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// Arithmetic only: a sine costs a software renderer dearly, and loses precision on phones.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float band(float x, float width) { return step(abs(x), width); }
 
 #if PATTERN == 4
@@ -218,34 +232,37 @@ float sunlit() {
 #endif
 
 #if LAMPS
-// The lamps of this pixel's screen tile, the two strongest of the four it keeps: each lamp
-// costs a software renderer about a third of a day frame (its uniforms are fetched lane by lane).
+// The lamps of this pixel's screen tile: each read whole from the tile's texels (uniforms
+// picked by an index would be fetched lane by lane in software).
 vec3 lamplight() {
-    vec4 ids = texelFetch(u_tiles, ivec2(gl_FragCoord.xy) / 64, 0) * 255.0;
-    vec3 n = normalize(v_normal);
+    ivec2 tile = ivec2(gl_FragCoord.xy) / 64;
+    int x = tile.x * 6;
     vec3 sum = vec3(0.0);
     for (int k = 0; k < 2; ++k) {
-        float id = ids[k];
-        if (id < 0.5) break;
-        int i = int(id + 0.5) - 1;
-        vec3 d = u_lamp_position[i].xyz - v_world;
-        float dist = length(d);
-        float fall = clamp(1.0 - dist / u_lamp_position[i].w, 0.0, 1.0);
-        vec3 l = d / max(dist, 0.001);
-        float cone = 1.0;
-        if (u_lamp_spot[i].w > -1.5)
-            cone = smoothstep(u_lamp_spot[i].w, u_lamp_spot[i].w + 0.08, dot(-l, u_lamp_spot[i].xyz));
-        sum += u_lamp_color[i].rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
+        // A software renderer runs a loop for as long as any pixel it shades together still
+        // needs it: a tile with no more lamps leaves here and skips the rest.
+        vec4 c = texelFetch(u_tiles, ivec2(x + 3 * k + 1, tile.y), 0);
+        if (c.a < 0.5) break;
+        vec4 p = texelFetch(u_tiles, ivec2(x + 3 * k, tile.y), 0);
+        vec4 s = texelFetch(u_tiles, ivec2(x + 3 * k + 2, tile.y), 0);
+        vec3 n = normalize(v_normal);
+        vec3 d = p.xyz - v_world;
+        float dd = max(dot(d, d), 1e-6), inv = inversesqrt(dd);
+        float fall = clamp(1.0 - dd * inv * p.w, 0.0, 1.0);
+        vec3 l = d * inv;
+        float cone = s.w > -1.5 ? smoothstep(s.w, s.w + 0.08, dot(-l, s.xyz)) : 1.0;
+        sum += c.rgb * (fall * fall * cone * (0.25 + 0.75 * max(dot(n, l), 0.0)));
     }
     return sum;
 }
 #endif
 
-// Filmic tone curve (a fit of ACES), then the display's gamma, as 2 (a square root is far
-// cheaper than a power in software, and the colours are squared to match).
+// Filmic tone curve (a fit of ACES), then the display's gamma, as 2 (the colours are squared to
+// match): the root of n / d taken as n / sqrt(n d), one reciprocal root instead of a division
+// and a root, each dear in software.
 vec3 to_display(vec3 c) {
-    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-    return sqrt(c);
+    vec3 n = c * (2.51 * c + 0.03), d = c * (2.43 * c + 0.59) + 0.14;
+    return clamp(n * inversesqrt(max(n * d, 1e-12)), 0.0, 1.0);
 }
 
 void main() {
@@ -257,8 +274,10 @@ void main() {
     vec3 glow = v_emissive.rgb;
 #endif
 #if TEXTURED
-    int layer = int(v_emissive.a + 0.5) - 1;
-    albedo *= texture(u_textures, vec3(v_tex / u_texture_scale[layer], float(layer))).rgb * 2.0;
+    // A textured batch may hold parts with no texture: those keep their colour.
+    float layer = v_emissive.a - 1.0;
+    vec3 detail = texture(u_textures, vec3(v_tex, layer)).rgb * 2.0;
+    albedo *= layer > -0.5 ? detail : vec3(1.0);
 #endif
     vec3 light = v_ambient;
     float sun = v_sun;
@@ -273,8 +292,7 @@ void main() {
     glow += vec3(0.9, 0.62, 0.3) * window_glow; // warm rooms behind the panes
 #endif
     vec3 c = to_display(albedo * light + glow);
-    float fog = clamp((1.0 / gl_FragCoord.w - u_fog_range.x) / (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
-    frag = vec4(mix(c, u_fog_color, fog), v_color.a);
+    frag = vec4(mix(c, u_fog_color, clamp(v_fog, 0.0, 1.0)), v_color.a);
 }
 )";
 

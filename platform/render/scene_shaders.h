@@ -18,10 +18,11 @@ extern const char* const kGlowFragment;
 extern const char* const kSmoothVertex;
 extern const char* const kSmoothFragment;
 
-// Screen tiles of the lamp lists, in pixels; a tile keeps this many, strongest first (the
-// surface shader lights with the first two).
+// Screen tiles of the lamp lists, in pixels; a tile keeps this many, strongest first, and the
+// surface shader lights with the first kLampsShaded.
 inline constexpr int kTilePixels = 64;
 inline constexpr int kLampsPerTile = 4;
+inline constexpr int kLampsShaded = 2;
 inline constexpr int kMaxLamps = 32; // lamps in view that get a tile at all
 
 } // namespace engine::shaders

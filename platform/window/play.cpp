@@ -297,8 +297,10 @@ bool PlaySession::start() {
     world.log().info("window: " + s.window->description());
     try {
         s.scene = std::make_unique<SceneRenderer>(s.window->glsl_version());
-        if (!browser)
+        if (!browser) {
             s.scene->set_smoothing(antialiasing_wanted(options.smooth_edges, s.window->description()));
+            s.scene->set_software(software_gl(s.window->description()));
+        }
     } catch (const std::exception& e) {
         std::cerr << "busgame: no renderer on " << s.window->description() << ": " << e.what() << "\n";
         s.window.reset();

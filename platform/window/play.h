@@ -37,11 +37,14 @@ struct PlayOptions {
 
 // Whether the 3D view is anti-aliased: mode is on, off or auto; auto is on unless gl (the GL's or
 // the GPU's name, as the driver tells it) names a software renderer, or is empty (not told).
+inline bool software_gl(const std::string& gl) {
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader", "Basic Render Driver"})
+        if (gl.find(software) != std::string::npos) return true;
+    return false;
+}
 inline bool antialiasing_wanted(const std::string& mode, const std::string& gl) {
     if (mode != "auto") return mode == "on";
-    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader", "Basic Render Driver"})
-        if (gl.find(software) != std::string::npos) return false;
-    return !gl.empty();
+    return !gl.empty() && !software_gl(gl);
 }
 
 // One run in the window, a frame at a time: the desktop loops over step(), a browser calls it

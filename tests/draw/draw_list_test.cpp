@@ -310,6 +310,31 @@ TEST(LampTiles, ALampBesideTheCameraLightsOnlyItsSide) {
     EXPECT_EQ(assign_lamp_tiles(list, 1280, 720, 64, 4).lit_tiles, 0);
 }
 
+// What the shader reads of each tile: the lamps in order, three texels each, and zeros from the
+// first empty slot on, so it stops there (a tile's list never resumes after a gap).
+TEST(LampTiles, TexelsHoldEachTilesLampsAndEndAtTheFirstEmptySlot) {
+    Lamp a, b;
+    a.position = {1, 2, 3}, a.range = 4, a.color = {0.5, 1, 0}, a.direction = {0, 0, 1}, a.cos_cutoff = -2;
+    b.position = {-5, 6, 7}, b.range = 0.5, b.color = {1, 1, 1}, b.direction = {0, -1, 0}, b.cos_cutoff = 0.7;
+    LampTiles t;
+    t.columns = 3, t.rows = 1;
+    t.ids = {2, 1, 1, 0, /* */ 0, 2, 0, 0, /* */ 1, 0, 0, 0};
+    std::vector<float> x = t.texels({a, b}, 4, 2, 2.0);
+    ASSERT_EQ(x.size(), 3u * 2 * 12);
+    auto lamp = [&](int tile, int k) {
+        return std::vector<float>(x.begin() + (tile * 2 + k) * 12, x.begin() + (tile * 2 + k + 1) * 12);
+    };
+    const std::vector<float> first_b = {-5, 6, 7, 2, 2, 2, 2, 1, 0, -1, 0, 0.7f};
+    const std::vector<float> then_a = {1, 2, 3, 0.25f, 0.5f, 2, 0, 1, 0, 0, 1, -2};
+    const std::vector<float> none(12, 0.0f);
+    EXPECT_EQ(lamp(0, 0), first_b);
+    EXPECT_EQ(lamp(0, 1), then_a) << "only the first two of a tile's four are read";
+    EXPECT_EQ(lamp(1, 0), none) << "an empty first slot ends the tile";
+    EXPECT_EQ(lamp(1, 1), none) << "nothing is read past it, lamp or not";
+    EXPECT_EQ(lamp(2, 0), then_a);
+    EXPECT_EQ(lamp(2, 1), none);
+}
+
 } // namespace
 
 namespace {
