@@ -98,4 +98,10 @@ void walk_from_seats(engine::Object& leaving, engine::Object& bus) {
     }
 }
 
+void show_seated(engine::Object& seated) {
+    for (engine::Object* c : seated.children())
+        c->set_active(true);
+    seated.set_active(true);
+}
+
 } // namespace game

@@ -20,4 +20,8 @@ void walk_from_waiting(engine::Object& boarding, const engine::Object& waiting);
 // its group put it. Called while the seated riders are still shown.
 void walk_from_seats(engine::Object& leaving, engine::Object& bus);
 
+// Shows a group of seated riders with every seat filled: those a drop-off stood up (above) sit
+// again when a later boarding shows the group.
+void show_seated(engine::Object& seated);
+
 } // namespace game

@@ -293,7 +293,7 @@ engine::Sequence Player::Pick_1st_Cutscene() {
     release_drag_later();
     manager->count_boarding(*(this->*row->scene));
     co_await engine::wait(kBoarded);
-    if (row->seats) manager->sit_Bus->set_active(true);
+    if (row->seats) show_seated(*manager->sit_Bus);
     co_await engine::wait(14.0 - kBoarded);
     (this->*row->checkpoints)->set_active(true);
 }

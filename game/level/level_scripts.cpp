@@ -288,7 +288,7 @@ engine::Sequence GameManager::start_L4() {
     passenger[11]->set_active(false);
     co_await engine::wait(5.0);
     passenger[10]->set_active(false);
-    sit_Bus->set_active(true);
+    show_seated(*sit_Bus);
     engineStart->set_active(true);
     rig(true);
     flag_door(false);
@@ -313,7 +313,7 @@ engine::Sequence GameManager::start_L10() {
     rig(true);
     engineStart->set_active(true);
     obj[3]->set_active(false);
-    sitdouble_Bus->set_active(true);
+    show_seated(*sitdouble_Bus);
 }
 
 engine::Sequence GameManager::Child_L5() {

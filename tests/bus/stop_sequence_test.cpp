@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bus/boarding.h"
 #include "game/level/game_manager.h"
 #include "game/menus/level_selection.h"
 #include "platform/components/audio.h"
@@ -315,6 +316,11 @@ TEST_F(Stop, RidersWhoGetOffStandUpFromTheirSeatsAndLeaveThroughTheDoor) {
         }
         for (std::size_t i = 0; i < walk.size(); ++i)
             EXPECT_TRUE(out[i]) << "walker " << i << " never got off";
+        // A later boarding shows the seated riders again: every seat is filled, as before.
+        seats.set_active(false);
+        game::show_seated(seats);
+        for (std::size_t i = 0; i < sat.size(); ++i)
+            EXPECT_TRUE(sat[i]->active_in_hierarchy()) << "seat " << i << " filled again";
     }
 }
 
