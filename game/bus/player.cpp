@@ -293,7 +293,7 @@ engine::Sequence Player::Pick_1st_Cutscene() {
     release_drag_later();
     manager->count_boarding(*(this->*row->scene));
     co_await engine::wait(kBoarded);
-    if (row->seats) manager->sit_Bus->set_active(true);
+    if (row->seats) show_seated(*manager->sit_Bus);
     co_await engine::wait(14.0 - kBoarded);
     (this->*row->checkpoints)->set_active(true);
 }
@@ -310,6 +310,7 @@ void Player::Drop() {
     const DropScene* row = level_row(kDropScene);
     if (!row) return;
     if (row->hold) halt(kGoalDrag);
+    walk_from_seats(*(this->*row->scene), object()); // while they still sit
     (this->*row->scene)->set_active(true);
     GameManager::Instance->start_sequence("complete");
 }

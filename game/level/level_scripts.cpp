@@ -161,6 +161,7 @@ engine::Sequence GameManager::drop_off(const DropOff& row) {
     flag_door(false);
     controls(false);
     driving_camera(false);
+    if (row.leaving) walk_from_seats(at(row.leaving), *Player); // while they still sit
     apply({row.leaving, true});
     sit_Bus->set_active(false);
     if (row.clears_second_group) sitdouble_Bus->set_active(false);
@@ -239,6 +240,7 @@ engine::Sequence GameManager::Drop_L10() {
     flag_door(false);
     controls(false);
     driving_camera(false);
+    walk_from_seats(*drop_passengeL10, *Player);
     drop_passengeL10->set_active(true);
     sitdouble_Bus->set_active(false);
     co_await engine::wait(4.0);
@@ -286,7 +288,7 @@ engine::Sequence GameManager::start_L4() {
     passenger[11]->set_active(false);
     co_await engine::wait(5.0);
     passenger[10]->set_active(false);
-    sit_Bus->set_active(true);
+    show_seated(*sit_Bus);
     engineStart->set_active(true);
     rig(true);
     flag_door(false);
@@ -300,6 +302,7 @@ engine::Sequence GameManager::start_L10() {
     flag_door(false);
     controls(false);
     rig(false);
+    walk_from_seats(*drop_passenge, *Player);
     sit_Bus->set_active(false);
     drop_passenge->set_active(true);
     cover(true);
@@ -310,7 +313,7 @@ engine::Sequence GameManager::start_L10() {
     rig(true);
     engineStart->set_active(true);
     obj[3]->set_active(false);
-    sitdouble_Bus->set_active(true);
+    show_seated(*sitdouble_Bus);
 }
 
 engine::Sequence GameManager::Child_L5() {

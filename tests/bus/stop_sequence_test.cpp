@@ -1,12 +1,16 @@
 // A stop of the real gameplay scene as a player sees it: the waiting riders stand until they walk
-// to the bus, a door camera films the boarding or the drop-off and gives the view back after, and
-// a restart in the middle of it leaves nothing of it behind.
+// to the bus (once, even where a level comes back to the stop), a door camera films the boarding
+// or the drop-off and gives the view back after, and a restart in the middle of it leaves nothing
+// of it behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/bus/boarding.h"
 #include "game/level/game_manager.h"
 #include "game/menus/level_selection.h"
 #include "platform/components/audio.h"
@@ -207,6 +211,116 @@ TEST_F(Stop, WaitingRidersStayUntilTheyWalkToTheBus) {
             for (const Object* w : walkers(unused))
                 EXPECT_FALSE(w->active_self()) << w->path() << " out of thin air";
         }
+    }
+}
+
+// Level 8 boards at the shared stop 9 twice (its first stop, and again on the way back, where the
+// ducks cross): the same boarding scene plays both times with the same waiting group. The riders
+// of the first visit walk once; at the second their group is gone, so the scene shows nobody
+// rather than figures standing again where they waited.
+TEST_F(Stop, AGroupThatBoardsTwiceWalksInOnlyOnce) {
+    open(7);
+    Object& waiting = *gm().passenger[18];
+    Object& boarding = *gm().passenger[19];
+    std::vector<Vec3> spots;
+    for (const Object* f : figures(waiting))
+        spots.push_back(f->position());
+    ASSERT_FALSE(spots.empty());
+    auto until_shown = [&](const char* what) {
+        for (int frames = 0; !boarding.active_in_hierarchy() && frames < 60 * 20; ++frames)
+            world->frame();
+        ASSERT_TRUE(boarding.active_in_hierarchy()) << what << ": nobody boarded";
+    };
+
+    drive_into("/Level8/Stop1");
+    until_shown("first visit");
+    std::vector<const Object*> walk = walkers(boarding);
+    ASSERT_EQ(walk.size(), spots.size());
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        EXPECT_TRUE(walk[i]->active_self()) << "walker " << i;
+        EXPECT_LT(distance(walk[i]->position(), spots[i]), 0.1) << "walker " << i;
+    }
+    run(8);
+    ASSERT_FALSE(boarding.active_in_hierarchy()) << "the first boarding is over";
+    ASSERT_FALSE(waiting.active_in_hierarchy());
+
+    drive_into("/Level8/Stage2/Stop2");
+    until_shown("second visit");
+    EXPECT_FALSE(waiting.active_in_hierarchy());
+    for (int step = 0; step < 5; ++step) {
+        for (const Object* w : walk)
+            EXPECT_FALSE(w->active_self()) << w->path() << " shown again at " << w->position().x << ", "
+                                           << w->position().z << " (step " << step << ")";
+        run(1.0);
+    }
+}
+
+// At a drop-off the riders who leave are ones who sat in the bus: each stands up from its seat,
+// the seats nearest the door first, and is no longer shown seated; it steps into the aisle level
+// with its seat and leaves through the door, never through the bus's side. With nobody seated,
+// the leavers stand in the aisle behind the door. The shared drop-off scene of level 5.
+TEST_F(Stop, RidersWhoGetOffStandUpFromTheirSeatsAndLeaveThroughTheDoor) {
+    for (bool anyone_seated : {true, false}) {
+        SCOPED_TRACE(anyone_seated ? "riders seated" : "nobody seated");
+        open(4);
+        Object& bus = at("/Bus");
+        Object& seats = *gm().sit_Bus;
+        seats.set_active(anyone_seated);
+        Object& leaving = at("/Bus/DropScene2");
+        auto local = [&](Vec3 p) { return bus.rotation().conjugate() * (p - bus.position()); };
+        drive_into("/Level5/L5_Stage3/DropOff");
+        for (int frames = 0; !leaving.active_in_hierarchy() && frames < 60 * 20; ++frames)
+            world->frame();
+        ASSERT_TRUE(leaving.active_in_hierarchy()) << "nobody got off";
+        std::vector<const Object*> walk = walkers(leaving);
+        ASSERT_FALSE(walk.empty());
+        // The seated riders, front first, as they were just before (a frame of walking since).
+        std::vector<Object*> sat;
+        for (Object* f : seats.children())
+            if (f->get_component<Model>()) sat.push_back(f);
+        std::stable_sort(sat.begin(), sat.end(), [&](Object* a, Object* b) {
+            return local(a->position()).z > local(b->position()).z;
+        });
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            SCOPED_TRACE("walker " + std::to_string(i));
+            Vec3 at_start = local(walk[i]->position());
+            if (anyone_seated) {
+                ASSERT_LT(i, sat.size());
+                Vec3 seat = local(sat[i]->position());
+                EXPECT_LT(distance(at_start, seat), 0.1) << "starts where it sat";
+                EXPECT_FALSE(sat[i]->active_self()) << "no longer shown seated";
+                EXPECT_EQ(walk[i]->get_component<Model>()->model, sat[i]->get_component<Model>()->model);
+                const Object& aisle = walk[i]->get_component<WaypointFollower>()->path->child(0);
+                EXPECT_NEAR(local(aisle.position()).z, seat.z, 1e-6)
+                    << "steps into the aisle beside its seat";
+            } else {
+                EXPECT_LT(std::abs(at_start.x), 0.3) << "in the aisle";
+                EXPECT_GT(at_start.z, 1.0) << "behind the door";
+                EXPECT_LT(at_start.z, 4.4);
+            }
+            EXPECT_NEAR(at_start.y, 0.35, 0.05) << "on the floor";
+        }
+        for (std::size_t i = walk.size(); anyone_seated && i < sat.size(); ++i)
+            EXPECT_TRUE(sat[i]->active_self()) << "seat " << i << " stays";
+        // Out through the door: where a walker first passes the bus's side, it is in the doorway.
+        std::vector<bool> out(walk.size(), false);
+        for (int frames = 0; frames < 60 * 8; ++frames) {
+            world->frame();
+            for (std::size_t i = 0; i < walk.size(); ++i) {
+                Vec3 p = local(walk[i]->position());
+                if (out[i] || p.x < 1.25) continue;
+                out[i] = true;
+                EXPECT_GT(p.z, 3.8) << "walker " << i << " through the side";
+                EXPECT_LT(p.z, 5.0) << "walker " << i << " through the side";
+            }
+        }
+        for (std::size_t i = 0; i < walk.size(); ++i)
+            EXPECT_TRUE(out[i]) << "walker " << i << " never got off";
+        // A later boarding shows the seated riders again: every seat is filled, as before.
+        seats.set_active(false);
+        game::show_seated(seats);
+        for (std::size_t i = 0; i < sat.size(); ++i)
+            EXPECT_TRUE(sat[i]->active_in_hierarchy()) << "seat " << i << " filled again";
     }
 }
 

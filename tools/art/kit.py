@@ -48,7 +48,10 @@ PALETTE = {
     "lamp_tail": ((0.45, 0.04, 0.04), 0.0, 0.3, (1.0, 0.08, 0.05), 1.0),
     "lamp_brake": ((0.55, 0.05, 0.05), 0.0, 0.3, (1.0, 0.12, 0.08), 1.0),
     "lamp_reverse": ((0.85, 0.85, 0.85), 0.0, 0.2, (1.0, 1.0, 1.0), 1.0),
-    "lamp_indicator": ((0.7, 0.38, 0.04), 0.0, 0.3, (1.0, 0.55, 0.0), 1.0),
+    # Amber on screen once the renderer has scaled the glow and tone-mapped it: green low enough
+    # that lit red and green do not both saturate to yellow, the lens deep enough that daylight
+    # on it does not add the yellow back.
+    "lamp_indicator": ((0.7, 0.22, 0.0), 0.0, 0.3, (1.0, 0.32, 0.0), 1.0),
     "lamp_police_blue": ((0.05, 0.1, 0.5), 0.0, 0.3, (0.1, 0.3, 1.0), 1.0),
     "lamp_police_red": ((0.5, 0.04, 0.04), 0.0, 0.3, (1.0, 0.08, 0.05), 1.0),
     "lamp_beacon": ((0.7, 0.45, 0.05), 0.0, 0.3, (1.0, 0.65, 0.05), 1.0),

@@ -476,6 +476,7 @@ def camera(name, pos, look_at=None, yaw=0.0, pitch=10.0, priority=STAGED, fov=50
 # Where a bus's door is, in the bus's own frame (the kerb side is +x).
 BUS_DOOR = (1.45, 0.0, 4.4)
 BUS_LENGTH = 11.0
+BUS_FLOOR = 0.35
 
 
 def door_camera(name="DoorCamera"):
@@ -519,11 +520,18 @@ def boarding_routes(marker_pos, yaw, count, from_side=3.5, inside=True):
 
 
 def leaving_routes(marker_pos, yaw, count, to_side=4.5):
-    """Paths for riders stepping off the bus on the marker and walking away along the kerb."""
-    tail = [door_point(marker_pos, yaw, out=0.0), door_point(marker_pos, yaw, out=1.5),
+    """Paths for riders getting off the bus on the marker: each starts standing in the aisle behind
+    the door, walks up it, steps down through the door and away along the kerb. The first point,
+    the step into the aisle, is each rider's own: the game moves it level with the seat of the
+    rider who stands up to leave (and starts the walker on that seat)."""
+    def inner(ahead, right):
+        return list(offset(marker_pos, yaw, ahead=ahead, right=right, up=BUS_FLOOR))
+
+    tail = [inner(BUS_DOOR[2] - 0.5, 0.0), inner(BUS_DOOR[2], BUS_DOOR[0] - 0.7),
+            door_point(marker_pos, yaw, out=0.15), door_point(marker_pos, yaw, out=1.5),
             door_point(marker_pos, yaw, out=to_side, along=6.0)]
-    return [[list(offset(marker_pos, yaw, ahead=BUS_DOOR[2] - 0.5 - 0.8 * i, right=0.3, up=0.4))] + tail
-            for i in range(count)]
+    aisle = [inner(BUS_DOOR[2] - 1.1 - 0.7 * i, 0.0) for i in range(count)]
+    return [[a, a] + tail for a in aisle]
 
 
 def car(name, pos, yaw, body="car_red", tag="Fail", length=4.2, width=1.8, solid=True, active=True):
